@@ -22,6 +22,26 @@ namespace wl {
 
 namespace {
 
+// The characters of a single-byte encoding Qt knows (windows-1252 and the like), byte by
+// byte: -1 for a byte that stands for none. Nothing when Qt does not know the encoding.
+std::optional<std::array<int, 256>> singleByteMap(const char* encodingName)
+{
+    QStringDecoder probe(encodingName);
+    if (!probe.isValid())
+        return std::nullopt;
+    std::array<int, 256> map {};
+    for (int byte = 0; byte < 256; ++byte) {
+        QStringDecoder decoder(encodingName, QStringConverter::Flag::Stateless);
+        const char c = char(byte);
+        const QString decoded = decoder.decode(QByteArrayView(&c, 1));
+        if (decoder.hasError() || decoded.size() != 1 || decoded.front() == QChar::ReplacementCharacter)
+            map[std::size_t(byte)] = -1;
+        else
+            map[std::size_t(byte)] = decoded.front().unicode();
+    }
+    return map;
+}
+
 struct ParserDeleter {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
@@ -459,18 +479,10 @@ private:
     // encoding Qt knows (windows-1252 and the like) is mapped here byte by byte.
     static int XMLCALL onUnknownEncoding(void*, const XML_Char* encodingName, XML_Encoding* info)
     {
-        QStringDecoder probe(encodingName);
-        if (!probe.isValid())
+        const std::optional<std::array<int, 256>> map = singleByteMap(encodingName);
+        if (!map)
             return XML_STATUS_ERROR;
-        for (int byte = 0; byte < 256; ++byte) {
-            QStringDecoder decoder(encodingName, QStringConverter::Flag::Stateless);
-            const char c = char(byte);
-            const QString decoded = decoder.decode(QByteArrayView(&c, 1));
-            if (decoder.hasError() || decoded.size() != 1 || decoded.front() == QChar::ReplacementCharacter)
-                info->map[byte] = -1;
-            else
-                info->map[byte] = decoded.front().unicode();
-        }
+        std::copy(map->begin(), map->end(), info->map);
         info->data = nullptr;
         info->convert = nullptr;
         info->release = nullptr;
@@ -552,15 +564,119 @@ const QXmlStreamAttributes& XmlAttributes::list() const
 
 namespace {
 
+// Tells the characters XML allows apart from the bytes that are none, in the encoding of a
+// document, as the parser tells them: UTF-8 (sequences of at most four bytes, no surrogate,
+// nothing shorter written longer), or a single-byte encoding by the character each byte
+// stands for. Keeps an unfinished UTF-8 sequence from one piece to the next.
+class CharacterCheck {
+public:
+    static CharacterCheck utf8() { return CharacterCheck(); }
+    static CharacterCheck singleByte(const std::array<int, 256>& map)
+    {
+        CharacterCheck check;
+        check.m_utf8 = false;
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            check.m_allowed[byte] = map[byte] >= 0 && allowed(char32_t(map[byte]));
+        return check;
+    }
+
+    // The first byte of [from, to) that begins no character XML allows (for a UTF-8
+    // sequence, where the sequence begins, as far as it lies in these bytes); -1 when all
+    // are characters.
+    qsizetype firstFault(const char* data, qsizetype from, qsizetype to)
+    {
+        for (qsizetype i = from; i < to; ++i) {
+            const auto byte = quint8(data[i]);
+            if (!m_utf8) {
+                if (!m_allowed[byte])
+                    return i;
+                continue;
+            }
+            if (m_needed == 0) {
+                if (byte < 0x80) {
+                    if (!allowed(byte))
+                        return i;
+                    continue;
+                }
+                m_begin = i;
+                if (byte >= 0xC2 && byte <= 0xDF) {
+                    m_needed = 1;
+                    m_code = byte & 0x1F;
+                    m_least = 0x80;
+                } else if (byte >= 0xE0 && byte <= 0xEF) {
+                    m_needed = 2;
+                    m_code = byte & 0x0F;
+                    m_least = 0x800;
+                } else if (byte >= 0xF0 && byte <= 0xF4) {
+                    m_needed = 3;
+                    m_code = byte & 0x07;
+                    m_least = 0x10000;
+                } else {
+                    return i;
+                }
+                continue;
+            }
+            if ((byte & 0xC0) != 0x80) {
+                m_needed = 0;
+                return std::max(m_begin, from);
+            }
+            m_code = (m_code << 6) | (byte & 0x3F);
+            if (--m_needed == 0 && (m_code < m_least || !allowed(m_code))) {
+                return std::max(m_begin, from);
+            }
+        }
+        return -1;
+    }
+
+    // Forgets a UTF-8 sequence the bytes up to `end` leave unfinished; how many of its
+    // bytes lie before `end`, to be checked again with the rest of it.
+    qsizetype forgetUnfinished(qsizetype end)
+    {
+        if (!m_utf8 || m_needed == 0)
+            return 0;
+        m_needed = 0;
+        return end - m_begin;
+    }
+
+private:
+    // Char of XML 1.0.
+    static bool allowed(char32_t c)
+    {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+            || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+
+    bool m_utf8 = true;
+    std::array<bool, 256> m_allowed {};
+    int m_needed = 0;
+    char32_t m_code = 0;
+    char32_t m_least = 0;
+    qsizetype m_begin = -1;
+};
+
 // Finds the comments and processing instructions of a document as its bytes arrive, so
 // that they are left out before the parser sees them: the parser holds a whole comment in
 // memory, twice, before it can pass it over. Reads the bytes of an encoding in which '<',
-// '!', '?', '-', '[', ']' and '>' are single bytes never part of another character (see
-// skipsMarkupOf()). A CDATA section and the XML declaration pass unchanged, and so does
-// everything from a document type declaration on (which the parser refuses). Needs no
-// more than the bytes of one piece at a time.
+// '!', '?', '-', '[', ']', '>' and the quotes are single bytes never part of another
+// character (see markupSkipping()). A document reads the same with its markup left out
+// as without: only a comment or instruction where the parser would read one is left out
+// (never one inside a tag, where an attribute value holds it as text, or one the parser
+// would refuse there), and what is left out is refused as the parser would refuse it: a
+// byte that is no character of the document's encoding, "--" inside a comment, a comment
+// or instruction before the XML declaration. An instruction whose target is not a plain
+// name, a CDATA section, the XML declaration and everything from a document type
+// declaration on (which the parser refuses) pass unchanged. Needs no more than the bytes
+// of one piece at a time.
 class MarkupSkipper {
 public:
+    // `bomBytes`: the byte order mark the document begins with, which the parser takes for
+    // no content.
+    MarkupSkipper(CharacterCheck check, qsizetype bomBytes)
+        : m_check(check)
+        , m_bomBytes(bomBytes)
+    {
+    }
+
     // Bytes of one piece to leave out; `starts` for the first bytes of a comment or an
     // instruction (the others continue one from the piece before).
     struct Range {
@@ -569,12 +685,21 @@ public:
         bool starts;
     };
 
+    // The longest instruction target told apart: one longer goes to the parser.
+    static constexpr qsizetype longestTarget = 64;
+    // The most bytes scan() may hand back to come again.
+    static constexpr qsizetype longestUndecided = longestTarget + 4;
+
     // Scans the next piece, appending the ranges to leave out. Returns how many bytes at
     // its end cannot be told yet (a '<' whose next bytes are still to come): they are to
-    // come again at the start of the next piece.
+    // come again at the start of the next piece. Stops at the first fault (see fault()).
     qsizetype scan(const char* data, qsizetype size, bool last, std::vector<Range>& ranges)
     {
         qsizetype i = 0;
+        if (m_bomBytes > 0) {
+            i = std::min(m_bomBytes, size);
+            m_bomBytes -= i;
+        }
         qsizetype rangeBegin = 0;
         bool starts = false;
         while (i < size) {
@@ -583,18 +708,30 @@ public:
                 return 0;
             case State::content: {
                 const void* found = std::memchr(data + i, '<', std::size_t(size - i));
-                if (!found)
+                if (!found) {
+                    m_atStart = false;
                     return 0;
+                }
                 const qsizetype at = static_cast<const char*>(found) - data;
+                if (at > i)
+                    m_atStart = false;
                 const qsizetype available = size - at;
-                // "<![CDATA[" is the longest start to tell apart.
-                if (available < 9 && !last && !decided(data + at, available))
+                if (available < longestUndecided && !last && !decided(data + at, available))
                     return available;
                 i = at + 1;
-                if (available < 2)
+                m_marks = 0;
+                if (available < 2) {
+                    m_atStart = false;
                     break;
+                }
                 if (data[at + 1] == '?') {
-                    m_state = isDeclaration(data + at + 2, available - 2) ? State::declaration : State::instruction;
+                    const Instruction kind = instruction(data + at + 2, available - 2);
+                    if (kind == Instruction::declaration && m_leftOutAtStart && m_atStart) {
+                        // The parser would have met the markup left out first.
+                        m_fault = Fault::declarationNotAtStart;
+                        return 0;
+                    }
+                    m_state = kind == Instruction::leftOut ? State::instruction : State::passed;
                     i = at + 2;
                 } else if (data[at + 1] == '!') {
                     if (available >= 4 && data[at + 2] == '-' && data[at + 3] == '-') {
@@ -607,28 +744,48 @@ public:
                         m_state = State::off;
                         return 0;
                     }
+                } else {
+                    m_state = State::tag;
+                    m_quote = 0;
                 }
-                m_marks = 0;
                 if (m_state == State::comment || m_state == State::instruction) {
                     rangeBegin = at;
                     starts = true;
+                    m_leftOutAtStart = m_leftOutAtStart || m_atStart;
+                } else {
+                    m_atStart = false;
                 }
                 break;
             }
+            case State::tag:
+                if (passTag(data, size, i))
+                    m_state = State::content;
+                break;
             case State::comment:
             case State::instruction: {
                 const bool comment = m_state == State::comment;
-                const bool ended = comment ? passEnd(data, size, i, '-', 2, true) : passEnd(data, size, i, '?', 1, false);
-                ranges.push_back(Range { rangeBegin, i, starts });
-                if (m_malformed)
+                const qsizetype from = i;
+                bool ended = comment ? passEnd(data, size, i, '-', 2, true) : passEnd(data, size, i, '?', 1, false);
+                if (const qsizetype fault = m_check.firstFault(data, from, i); fault >= 0) {
+                    m_fault = Fault::invalidToken;
+                    i = fault;
+                }
+                // A character cut by the end of the piece comes again whole with the next
+                // one, so that a fault in it is found where it begins.
+                const qsizetype unfinished
+                    = !ended && !last && m_fault == Fault::none ? m_check.forgetUnfinished(i) : 0;
+                ranges.push_back(Range { rangeBegin, i - unfinished, starts });
+                if (m_fault != Fault::none)
                     return 0;
+                if (unfinished > 0)
+                    return unfinished;
                 rangeBegin = i;
                 starts = false;
                 if (ended)
                     m_state = State::content;
                 break;
             }
-            case State::declaration:
+            case State::passed:
                 if (passEnd(data, size, i, '?', 1, false))
                     m_state = State::content;
                 break;
@@ -646,38 +803,82 @@ public:
 
     // A comment or an instruction not closed yet.
     bool insideLeftOut() const { return m_state == State::comment || m_state == State::instruction; }
-    // "--" inside a comment, which XML does not allow.
-    bool malformed() const { return m_malformed; }
+
+    // What the parser would refuse in the bytes left out, found where the last range ends.
+    enum class Fault { none, invalidToken, declarationNotAtStart };
+    Fault fault() const { return m_fault; }
 
 private:
-    enum class State : std::uint8_t { content, comment, instruction, declaration, cdata, off };
+    enum class State : std::uint8_t { content, tag, comment, instruction, passed, cdata, off };
+    enum class Instruction { leftOut, declaration, passed };
 
-    // Whether the bytes from a '<' on are enough to know what it starts.
+    static bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+    static bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // Whether the bytes from a '<' on are enough to know what it starts: for an
+    // instruction, its whole target and what follows it.
     static bool decided(const char* at, qsizetype available)
     {
         if (available < 2)
             return false;
-        if (at[1] == '?')
-            return available >= 6;
+        if (at[1] == '?') {
+            for (qsizetype i = 2; i < available; ++i) {
+                if (i - 2 > longestTarget || !isNameChar(at[i]))
+                    return at[i] != '?' || i + 1 < available;
+            }
+            return false;
+        }
         if (at[1] != '!')
             return true;
         if (available >= 3 && at[2] != '-' && at[2] != '[')
             return true;
         if (available >= 4 && at[2] == '-')
             return true;
-        return false;
+        return available >= 9;
     }
 
-    // The XML declaration (an instruction named "xml") is kept: it names the encoding,
-    // and the parser refuses one that is not at the start.
-    static bool isDeclaration(const char* target, qsizetype available)
+    // What an instruction is by its target (the bytes after "<?"): the XML declaration
+    // (target "xml"), whose encoding the parser reads and which it refuses where it does
+    // not begin the document; one to leave out, whose target is a plain name followed by
+    // white space or its end; or one the parser is to read itself.
+    static Instruction instruction(const char* target, qsizetype available)
     {
-        if (available < 4)
-            return false;
+        qsizetype end = 0;
+        while (end < available && end <= longestTarget && isNameChar(target[end]))
+            ++end;
+        const bool closed = end < available
+            && (isBlank(target[end]) || (target[end] == '?' && end + 1 < available && target[end + 1] == '>'));
         const auto lower = [](char c) { return char(c | 0x20); };
-        const char after = target[3];
-        return lower(target[0]) == 'x' && lower(target[1]) == 'm' && lower(target[2]) == 'l'
-            && (after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '?');
+        if (end == 3 && lower(target[0]) == 'x' && lower(target[1]) == 'm' && lower(target[2]) == 'l')
+            return Instruction::declaration;
+        if (end == 0 || end > longestTarget || !isNameStart(target[0]) || !closed)
+            return Instruction::passed;
+        return Instruction::leftOut;
+    }
+
+    // Moves `i` past the end of a tag: '>' outside the quotes of an attribute value. True
+    // when it ends in this piece.
+    bool passTag(const char* data, qsizetype size, qsizetype& i)
+    {
+        while (i < size) {
+            if (m_quote != 0) {
+                const void* close = std::memchr(data + i, m_quote, std::size_t(size - i));
+                if (!close) {
+                    i = size;
+                    return false;
+                }
+                i = static_cast<const char*>(close) - data + 1;
+                m_quote = 0;
+                continue;
+            }
+            const char c = data[i++];
+            if (c == '>')
+                return true;
+            if (c == '"' || c == '\'')
+                m_quote = c;
+        }
+        return false;
     }
 
     // Moves `i` past the end of a comment, instruction or section: `count` times `mark`
@@ -693,7 +894,7 @@ private:
                 return true;
             }
             if (strict && m_marks >= count) {
-                m_malformed = true;
+                m_fault = Fault::invalidToken;
                 return true;
             }
             if (c == mark) {
@@ -708,43 +909,90 @@ private:
         return false;
     }
 
+    CharacterCheck m_check;
+    qsizetype m_bomBytes;
     State m_state = State::content;
     int m_marks = 0;
-    bool m_malformed = false;
+    char m_quote = 0;
+    // Nothing the parser reads as content has come yet, and markup was left out there.
+    bool m_atStart = true;
+    bool m_leftOutAtStart = false;
+    Fault m_fault = Fault::none;
 };
 
 // Whether the document's first bytes show an encoding MarkupSkipper reads: UTF-8 (with or
 // without its byte order mark), or a declared US-ASCII, ISO 8859 or Windows single-byte
 // encoding. UTF-16, UTF-32 and anything the skipper could misread are left to the parser
-// alone.
-bool skipsMarkupOf(QByteArrayView start)
+// alone. The decision waits for the XML declaration, however the bytes arrive: nothing
+// while the first bytes do not tell yet (`complete` when no more will come).
+struct MarkupSkipping {
+    bool decided = false;
+    std::optional<MarkupSkipper> skipper;
+};
+
+MarkupSkipping markupSkipping(QByteArrayView start, bool complete)
 {
-    if (start.startsWith("\xEF\xBB\xBF"))
-        start = start.sliced(3);
+    // An XML declaration longer than this one is left to the parser.
+    constexpr qsizetype longestDeclaration = 1024;
+    const QByteArrayView bom = "\xEF\xBB\xBF";
+    const auto prefixOf = [](QByteArrayView bytes, QByteArrayView whole) {
+        return bytes.size() < whole.size() && whole.startsWith(bytes);
+    };
+    if (!complete && prefixOf(start, bom))
+        return {};
+    const qsizetype bomBytes = start.startsWith(bom) ? bom.size() : 0;
+    start = start.sliced(bomBytes);
+    if (!complete && (start.size() < 4 || prefixOf(start, "<?xml")))
+        return {};
+    const auto skipping = [bomBytes](CharacterCheck check) {
+        MarkupSkipping decision { true, std::nullopt };
+        decision.skipper.emplace(check, bomBytes);
+        return decision;
+    };
+    const MarkupSkipping none { true, std::nullopt };
     if (start.size() < 4 || start.first(4).contains('\0'))
-        return false;
-    if (!start.startsWith("<?xml"))
-        return start.front() == '<' || start.front() == ' ' || start.front() == '\t' || start.front() == '\r'
-            || start.front() == '\n';
+        return none;
+    if (!start.startsWith("<?xml")) {
+        const char first = start.front();
+        if (first == '<' || first == ' ' || first == '\t' || first == '\r' || first == '\n')
+            return skipping(CharacterCheck::utf8());
+        return none;
+    }
     const qsizetype end = start.indexOf("?>");
     if (end < 0)
-        return false;
+        return complete || start.size() >= longestDeclaration ? none : MarkupSkipping {};
     const QByteArrayView declaration = start.first(end);
     const qsizetype at = declaration.indexOf("encoding");
     if (at < 0)
-        return true;
+        return skipping(CharacterCheck::utf8());
     qsizetype i = at + 8;
     while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t'))
         ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
-        return false;
+        return none;
     const qsizetype close = declaration.indexOf(declaration[i], i + 1);
     if (close < 0)
-        return false;
+        return none;
     const QByteArray name = declaration.sliced(i + 1, close - i - 1).toByteArray().toLower();
-    return name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii" || name.startsWith("iso-8859-")
+    // The encodings the parser reads itself, as it reads them; the others as the parser
+    // is handed them (see ExpatPass::onUnknownEncoding).
+    if (name == "utf-8")
+        return skipping(CharacterCheck::utf8());
+    const bool singleByte = name == "utf8" || name == "us-ascii" || name == "ascii" || name.startsWith("iso-8859-")
         || name.startsWith("iso8859-") || name == "latin1" || name.startsWith("windows-125")
         || name.startsWith("cp125");
+    if (!singleByte)
+        return none;
+    std::array<int, 256> map {};
+    if (name == "us-ascii" || name == "iso-8859-1") {
+        for (int byte = 0; byte < 256; ++byte)
+            map[std::size_t(byte)] = name == "us-ascii" && byte >= 0x80 ? -1 : byte;
+    } else if (const std::optional<std::array<int, 256>> known = singleByteMap(name.constData())) {
+        map = *known;
+    } else {
+        return none;
+    }
+    return skipping(CharacterCheck::singleByte(map));
 }
 
 // Feeds a pass piece by piece: `fill(into, room)` puts up to `room` bytes of the document
@@ -760,8 +1008,10 @@ template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill, bool sk
     qint64 fed = 0;
     qint64 scanned = 0;
     std::optional<MarkupSkipper> skipper;
-    bool firstPiece = true;
-    std::array<char, 16> carry {};
+    bool decided = !skipMarkup;
+    // The bytes to come again at the start of the next piece: the first bytes while they
+    // do not yet tell whether to leave markup out, or the start of markup not yet told.
+    std::vector<char> carry;
     qsizetype carried = 0;
     std::vector<MarkupSkipper::Range> ranges;
     std::vector<char> copy;
@@ -770,19 +1020,28 @@ template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill, bool sk
         stopIfApplicationEnds();
         // The parser's own buffer takes the input: most pieces are parsed where they are.
         char* buffer = pass.buffer(carried + piece);
-        std::memcpy(buffer, carry.data(), std::size_t(carried));
+        if (carried > 0)
+            std::memcpy(buffer, carry.data(), std::size_t(carried));
         const qint64 got = fill(buffer + carried, piece);
         const bool last = got <= 0;
         const qsizetype size = carried + qsizetype(std::max<qint64>(got, 0));
-        if (firstPiece && skipMarkup && skipsMarkupOf(QByteArrayView(buffer, size)))
-            skipper.emplace();
-        firstPiece = false;
         carried = 0;
+        if (!decided) {
+            // However few bytes a read gives, the document is read as it would be whole.
+            MarkupSkipping decision = markupSkipping(QByteArrayView(buffer, size), last);
+            if (!decision.decided) {
+                carry.assign(buffer, buffer + size);
+                carried = size;
+                continue;
+            }
+            decided = true;
+            skipper = std::move(decision.skipper);
+        }
         ranges.clear();
         if (skipper)
             carried = skipper->scan(buffer, size, last, ranges);
         const qsizetype kept = size - carried;
-        std::memcpy(carry.data(), buffer + kept, std::size_t(carried));
+        carry.assign(buffer + kept, buffer + size);
         scanned += pass.unparsedBytes(fed);
         qsizetype at = 0;
         if (!ranges.empty()) {
@@ -802,9 +1061,12 @@ template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill, bool sk
             }
         }
         // The parser's own messages and places for the same faults: "--" inside a comment
-        // where it goes on, a comment or instruction cut off where it begins.
-        if (skipper && skipper->malformed())
+        // or a byte that is no character where it stands, the XML declaration after markup,
+        // a comment or instruction cut off where it begins.
+        if (skipper && skipper->fault() == MarkupSkipper::Fault::invalidToken)
             pass.refuseLeftOut(QStringLiteral("not well-formed (invalid token)"), true);
+        if (skipper && skipper->fault() == MarkupSkipper::Fault::declarationNotAtStart)
+            pass.refuseLeftOut(QStringLiteral("XML or text declaration not at start of entity"), true);
         if (skipper && last && skipper->insideLeftOut())
             pass.refuseLeftOut(QStringLiteral("unclosed token"), false);
         const bool parsed = ranges.empty() ? pass.parse(int(kept), last) : pass.parseCopy(copy.data() + at, kept - at, last);

@@ -144,7 +144,9 @@ private:
 // processing instructions are left out as the bytes arrive, whatever their length (in a
 // document of UTF-8, ASCII or a single-byte ISO 8859 or Windows encoding; in another
 // encoding one longer than maximumToken is refused). Memory then stays near the size of
-// a piece of input, however long a text, comment or instruction runs. Throws XmlReadError
+// a piece of input, however long a text, comment or instruction runs. A document reads
+// the same either way, and however its bytes arrive: what the parser refuses in markup is
+// refused where it is left out too. Throws XmlReadError
 // when the document is not well-formed or is refused. An exception thrown by the handler
 // ends the pass and reaches the caller unchanged.
 class XmlEventReader {

@@ -14,6 +14,7 @@
 // exits, so the whole process can be timed against other programs (see
 // scripts/compare-peers.sh). Either kind of option skips the benchmarks.
 
+#include "formats/gpx/CurrentGPXParser.h"
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/gpx/GeodesicDistance.h"
@@ -780,6 +781,45 @@ BENCHMARK(BM_AttributeFloodFromDevice)
     ->Arg(256 * 1024)
     ->Arg(1024 * 1024)
     ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
+
+// A file whose root declares `declarations` namespaces and whose `elements` waypoints each
+// declare one more: a reader that looked for a prefix among every binding in scope, or
+// forgot all it had resolved at each declaration, would take time growing with their
+// product. Both double from row to row; the time should double with them, not quadruple.
+QByteArray namespaceFlood(qint64 declarations, qint64 elements)
+{
+    QByteArray data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"b\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\"";
+    for (qint64 i = 0; i < declarations; ++i)
+        data += " xmlns:n" + QByteArray::number(i) + "=\"urn:n" + QByteArray::number(i) + '"';
+    data += ">\n";
+    for (qint64 i = 0; i < elements; ++i)
+        data += "<wpt lat=\"46.5\" lon=\"7.5\" xmlns:w=\"urn:w\"><name>P" + QByteArray::number(i)
+            + "</name><w:note>n</w:note></wpt>\n";
+    return data + "</gpx>\n";
+}
+
+void BM_NamespaceDeclarations(benchmark::State& state)
+{
+    const QByteArray data = namespaceFlood(state.range(0), state.range(1));
+    for (auto _ : state) {
+        GPXImportDocument document = GPXImportParser(importDefaults()).parse(data);
+        if (document.waypoints.size() != state.range(1))
+            state.SkipWithError("every waypoint should be read");
+        benchmark::DoNotOptimize(document);
+        CurrentGPXParser::ParsedContent content = CurrentGPXParser::parse(data);
+        if (content.waypoints.size() != state.range(1))
+            state.SkipWithError("every waypoint should be kept");
+        benchmark::DoNotOptimize(content);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_NamespaceDeclarations)
+    ->ArgNames({ "declarations", "elements" })
+    ->Args({ 1024, 8192 })
+    ->Args({ 2048, 16384 })
+    ->Args({ 4096, 32768 })
     ->Unit(benchmark::kMillisecond);
 
 // --read=<reader>:<path>: one reader, once, on a file; prints what it found.

@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXEventReader.h"
 #include "formats/gpx/GPXImportParserError.h"
+#include "platform/XmlNamespaceScope.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +27,6 @@ QByteArray GPXKeptElement::xml() const
 }
 
 namespace {
-
-constexpr QStringView gpx11Namespace = u"http://www.topografix.com/GPX/1/1";
-constexpr QStringView gpx10Namespace = u"http://www.topografix.com/GPX/1/0";
 
 // The GPX elements each element that is read takes as children; any other GPX element
 // there is out of place and is read as if it were not there, with all it holds.
@@ -127,17 +125,17 @@ public:
     void startTag(QStringView name, const GPXAttributes& attributes) override
     {
         const int depth = int(m_frames.size());
-        declareNamespaces(attributes, depth);
+        m_scope.startElement(attributes);
         Frame frame;
         frame.name = name.toString();
-        const std::optional<QString> uri = namespaceOf(name);
+        const QByteArray* uri = namespaceOf(name);
         const int parent = depth - 1;
         if (parent < 0) {
             startRoot(frame, name, uri, attributes);
             m_frames.push_back(std::move(frame));
             return;
         }
-        frame.isGPX = m_isGPX && uri == m_gpxNamespace;
+        frame.isGPX = m_isGPX && (uri ? *uri == m_gpxNamespace : m_gpxNamespace.isEmpty() && !name.contains(u':'));
         frame.local = frame.isGPX ? gpx::localName(name).toString() : frame.name;
         Frame& up = m_frames[std::size_t(parent)];
         frame.outOfPlace = up.outOfPlace || (frame.isGPX && !allowedIn(up, frame.local));
@@ -180,10 +178,12 @@ public:
                 gpx::appendGrowing(kept(m_frames[std::size_t(frame.owner)]), keptTag(name, attributes));
             break;
         }
+        if (frame.pointFrame >= 0 || frame.routeFrame >= 0)
+            frame.own = ownName(name, uri);
         if (frame.role != Role::dropped && frame.pointFrame >= 0 && frame.pointFrame != depth)
             readRoutePointHint(frame, attributes);
-        if ((frame.pointFrame >= 0 && name == u"trp:CalculationMode")
-            || (frame.routeFrame >= 0 && name == u"trp:TransportationMode"))
+        if ((frame.pointFrame >= 0 && frame.own == u"trp:CalculationMode")
+            || (frame.routeFrame >= 0 && frame.own == u"trp:TransportationMode"))
             frame.wantsText = true;
         m_frames.push_back(std::move(frame));
     }
@@ -221,18 +221,17 @@ public:
     void endElement(QStringView) override
     {
         const int depth = int(m_frames.size()) - 1;
-        while (!m_declarations.empty() && m_declarations.back().depth == depth)
-            m_declarations.pop_back();
+        m_scope.endElement();
         Frame& top = m_frames.back();
         if (top.role == Role::dropped || top.role == Role::root) {
             m_frames.pop_back();
             return;
         }
-        if (top.pointFrame >= 0 && top.pointFrame != depth && top.name == u"trp:CalculationMode") {
+        if (top.pointFrame >= 0 && top.pointFrame != depth && top.own == u"trp:CalculationMode") {
             if (const auto mode = gpx::calculationMode(textOf(top.text)))
                 m_frames[std::size_t(top.pointFrame)].point.routingMode = *mode;
         }
-        if (top.routeFrame >= 0 && top.routeFrame != depth && top.name == u"trp:TransportationMode")
+        if (top.routeFrame >= 0 && top.routeFrame != depth && top.own == u"trp:TransportationMode")
             m_frames[std::size_t(top.routeFrame)].transportationMode = transportationModeFromGpxText(textOf(top.text));
         if (top.role == Role::nested) {
             if (keepsText())
@@ -269,6 +268,9 @@ private:
     struct Frame {
         QString name; // as written
         QString local; // the local name of a GPX element, else the name as written
+        // Inside a route: the name of an element of the application's extension
+        // vocabularies as the readers know it ("trp:ViaPoint"), whatever its prefix.
+        QString own;
         bool isGPX = false;
         bool outOfPlace = false;
         Role role = Role::dropped;
@@ -315,43 +317,41 @@ private:
     // text, however many there are.
     static QString textOf(const QByteArray& utf8) { return QString::fromUtf8(utf8.trimmed()).trimmed(); }
 
-    struct Declaration {
-        int depth;
-        QString prefix;
-        QString uri;
-    };
-
-    void declareNamespaces(const GPXAttributes& attributes, int depth)
-    {
-        for (qsizetype i = 0; i < attributes.size(); ++i) {
-            const QByteArrayView name = attributes.utf8Name(i);
-            if (name == "xmlns")
-                m_declarations.push_back({ depth, {}, attributes.value(i) });
-            else if (name.startsWith("xmlns:"))
-                m_declarations.push_back({ depth, QString::fromUtf8(name.sliced(6)), attributes.value(i) });
-        }
-    }
-
-    // The namespace of an element name; nothing for an undeclared prefix, an empty text
-    // for no namespace.
-    std::optional<QString> namespaceOf(QStringView name) const
+    // The namespace of an element name; null for an undeclared prefix, and for no prefix
+    // where no default namespace is declared.
+    const QByteArray* namespaceOf(QStringView name) const
     {
         const qsizetype colon = name.indexOf(u':');
-        const QStringView prefix = colon < 0 ? QStringView() : name.first(colon);
-        for (auto it = m_declarations.rbegin(); it != m_declarations.rend(); ++it)
-            if (it->prefix == prefix)
-                return it->uri;
-        if (prefix.isEmpty())
-            return QString();
-        return std::nullopt;
+        return m_scope.uri(colon < 0 ? QByteArray() : name.first(colon).toUtf8());
     }
 
-    void startRoot(Frame& frame, QStringView name, const std::optional<QString>& uri, const GPXAttributes& attributes)
+    // The name of an element of the application's extension vocabularies as every reader
+    // knows it, by its namespace (see GPXEventReader::readDocument); empty for another.
+    static QString ownName(QStringView name, const QByteArray* uri)
+    {
+        const QStringView local = gpx::localName(name);
+        const QStringView prefix
+            = local.size() == name.size() ? QStringView() : name.first(name.size() - local.size() - 1);
+        const gpx::Vocabulary vocabulary
+            = uri ? gpx::vocabularyOf(*uri, prefix.isEmpty()) : gpx::undeclaredVocabulary(prefix);
+        const char16_t* own = vocabulary == gpx::Vocabulary::gpxx ? gpx::gpxxPrefix
+            : vocabulary == gpx::Vocabulary::trp                  ? gpx::trpPrefix
+            : vocabulary == gpx::Vocabulary::gpxwl                ? gpx::gpxwlPrefix
+                                                                  : nullptr;
+        if (!own)
+            return QString();
+        QString named = QString::fromUtf16(own);
+        named += u':';
+        named += local;
+        return named;
+    }
+
+    void startRoot(Frame& frame, QStringView name, const QByteArray* uri, const GPXAttributes& attributes)
     {
         if (m_mode == Mode::fragment) {
             // The fragment's own elements count as GPX when they carry no prefix.
             m_isGPX = true;
-            m_gpxNamespace = QString();
+            m_gpxNamespace = QByteArray();
             frame.role = Role::item;
             frame.local = QStringLiteral("fragment");
             frame.element = GPXKeptElement { frame.name, {}, {} };
@@ -359,18 +359,20 @@ private:
         }
         // A document without a namespace is taken as GPX when its root is an unprefixed
         // gpx: many programs leave the declaration out.
-        m_isGPX = gpx::localName(name) == u"gpx" && uri
-            && (*uri == gpx11Namespace || *uri == gpx10Namespace || (uri->isEmpty() && !name.contains(u':')));
+        const bool unprefixed = !name.contains(u':');
+        m_isGPX = gpx::localName(name) == u"gpx"
+            && (uri ? gpx::gpxNamespaceVersion(*uri) || (uri->isEmpty() && unprefixed) : unprefixed);
         if (!m_isGPX) {
             frame.role = Role::dropped;
             return;
         }
-        m_gpxNamespace = *uri;
+        m_gpxNamespace = uri ? *uri : QByteArray();
         frame.isGPX = true;
         frame.local = QStringLiteral("gpx");
         frame.role = Role::root;
         content.gpxOpenTag = QString::fromUtf8(keptTag(name, attributes));
-        m_gpx10 = attributes.utf8Value(QByteArrayView("version")) == QByteArrayView("1.0");
+        m_gpx10 = gpx::documentVersion(m_gpxNamespace, attributes.utf8Value(QByteArrayView("version")))
+            == gpx::GPXVersion::gpx10;
     }
 
     bool allowedIn(const Frame& parent, QStringView child) const
@@ -433,11 +435,11 @@ private:
     void readRoutePointHint(const Frame& frame, const GPXAttributes& attributes)
     {
         GPXKeptRoutePoint& point = m_frames[std::size_t(frame.pointFrame)].point;
-        if (frame.name == u"trp:ViaPoint") {
+        if (frame.own == u"trp:ViaPoint") {
             point.isViaPoint = true;
-        } else if (frame.name == u"trp:ShapingPoint") {
+        } else if (frame.own == u"trp:ShapingPoint") {
             point.isViaPoint = false;
-        } else if (frame.name == u"gpxx:rpt") {
+        } else if (frame.own == u"gpxx:rpt") {
             if (const auto at = position(attributes))
                 point.extensionPoints.append(*at);
         }
@@ -533,9 +535,9 @@ private:
     Mode m_mode;
     bool m_isGPX = false;
     bool m_gpx10 = false;
-    QString m_gpxNamespace;
+    QByteArray m_gpxNamespace;
     std::vector<Frame> m_frames;
-    std::vector<Declaration> m_declarations;
+    XmlNamespaceScope m_scope;
 };
 
 } // namespace

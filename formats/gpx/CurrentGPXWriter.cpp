@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXEventReader.h"
+#include "platform/XmlNamespaceScope.h"
 
 #include <QXmlStreamReader>
 
@@ -726,15 +727,12 @@ public:
 
     void startTag(QStringView name, const XmlAttributes& attributes) override
     {
-        std::uint32_t declared = 0;
         for (qsizetype i = 0; i < attributes.size(); ++i) {
             const QByteArrayView attribute = attributes.utf8Name(i);
-            if (attribute == "xmlns" || attribute.startsWith("xmlns:")) {
-                declare(attribute, attributes.utf8Value(i));
-                ++declared;
-            }
+            if (attribute == "xmlns" || attribute.startsWith("xmlns:"))
+                checkDeclaration(attribute, attributes.utf8Value(i));
         }
-        m_declared.push_back(declared);
+        m_scope.startElement(attributes);
         uriOf(name.toUtf8(), true);
         std::vector<std::pair<QByteArray, QByteArrayView>> names;
         for (qsizetype i = 0; i < attributes.size(); ++i) {
@@ -750,11 +748,7 @@ public:
                                  .arg(QString::fromUtf8(twice->second), name.toString()));
     }
 
-    void endElement(QStringView) override
-    {
-        m_bindings.resize(m_bindings.size() - m_declared.back());
-        m_declared.pop_back();
-    }
+    void endElement(QStringView) override { m_scope.endElement(); }
 
 private:
     static GPXWriterError unreadable(const QString& fault)
@@ -764,7 +758,7 @@ private:
                 .arg(fault));
     }
 
-    void declare(QByteArrayView attribute, QByteArrayView uri)
+    static void checkDeclaration(QByteArrayView attribute, QByteArrayView uri)
     {
         const QByteArrayView prefix = attribute.size() > 5 ? attribute.sliced(6) : QByteArrayView();
         if (attribute.size() > 5)
@@ -774,7 +768,6 @@ private:
         if (illegal)
             throw unreadable(QStringLiteral("illegal namespace declaration %1=\"%2\"")
                                  .arg(QString::fromUtf8(attribute), QString::fromUtf8(uri)));
-        m_bindings.push_back({ prefix.toByteArray(), uri.toByteArray() });
     }
 
     // One name or a prefix and a name, each part not empty.
@@ -789,29 +782,22 @@ private:
     QByteArray uriOf(QByteArrayView name, bool element) const
     {
         const qsizetype colon = name.indexOf(':');
-        if (colon < 0)
-            return element ? uriOfPrefix({}).value_or(QByteArray()) : QByteArray();
+        if (colon < 0) {
+            const QByteArray* uri = element ? m_scope.uri({}) : nullptr;
+            return uri ? *uri : QByteArray();
+        }
         const QByteArrayView prefix = name.first(colon);
         checkName(prefix, name);
         checkName(name.sliced(colon + 1), name);
         if (prefix == "xml")
             return xmlNamespace;
-        if (const auto uri = uriOfPrefix(prefix); uri && prefix != "xmlns")
+        if (const QByteArray* uri = m_scope.uri(prefix); uri && prefix != "xmlns")
             return *uri;
         throw unreadable(QStringLiteral("namespace prefix %1 of %2 not declared")
                              .arg(QString::fromUtf8(prefix), QString::fromUtf8(name)));
     }
 
-    std::optional<QByteArray> uriOfPrefix(QByteArrayView prefix) const
-    {
-        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
-            if (it->first == prefix)
-                return it->second;
-        return std::nullopt;
-    }
-
-    std::vector<std::pair<QByteArray, QByteArray>> m_bindings;
-    std::vector<std::uint32_t> m_declared;
+    XmlNamespaceScope m_scope;
 };
 
 } // namespace
@@ -864,13 +850,18 @@ CurrentGPXWriter::Version CurrentGPXWriter::version(const std::optional<QString>
 {
     if (!gpxOpenTag)
         return Version::gpx11;
-    QXmlStreamReader reader(*gpxOpenTag + endTag(elementName(*gpxOpenTag)));
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            return reader.attributes().value(QStringLiteral("version")) == u"1.0" ? Version::gpx10 : Version::gpx11;
-    }
-    return Version::gpx11;
+    // The version the reader read the file's elements in: the root's namespace decides,
+    // its version attribute only where it has none.
+    const QString name = elementName(*gpxOpenTag);
+    const qsizetype colon = name.indexOf(u':');
+    const QXmlStreamAttributes attributes = tagAttributes(*gpxOpenTag);
+    const QString declaration = colon < 0 ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + name.first(colon);
+    std::optional<QByteArray> versionAttribute;
+    if (attributes.hasAttribute(QStringLiteral("version")))
+        versionAttribute = attributes.value(QStringLiteral("version")).toUtf8();
+    const gpx::GPXVersion version = gpx::documentVersion(attributes.value(declaration).toUtf8(),
+        versionAttribute ? std::optional<QByteArrayView>(*versionAttribute) : std::nullopt);
+    return version == gpx::GPXVersion::gpx10 ? Version::gpx10 : Version::gpx11;
 }
 
 QByteArray CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version version)

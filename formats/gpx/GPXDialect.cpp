@@ -36,6 +36,54 @@ QString documentStart(TripExtensionsVersion trip, bool ownElements)
     return out;
 }
 
+Vocabulary vocabularyOf(QByteArrayView uri, bool isDefault)
+{
+    if (uri.isEmpty())
+        return isDefault ? Vocabulary::gpx : Vocabulary::other;
+    if (gpxNamespaceVersion(uri))
+        return Vocabulary::gpx;
+    static const QByteArray gpxx = QString::fromUtf16(gpxxNamespace).toUtf8();
+    static const QByteArray trpV1 = QString::fromUtf16(trpV1Namespace).toUtf8();
+    static const QByteArray trpV2 = QString::fromUtf16(trpV2Namespace).toUtf8();
+    static const QByteArray gpxwl = QString::fromUtf16(gpxwlNamespace).toUtf8();
+    if (uri == gpxx)
+        return Vocabulary::gpxx;
+    if (uri == trpV1 || uri == trpV2)
+        return Vocabulary::trp;
+    if (uri == gpxwl)
+        return Vocabulary::gpxwl;
+    return Vocabulary::other;
+}
+
+Vocabulary undeclaredVocabulary(QStringView prefix)
+{
+    if (prefix.isEmpty())
+        return Vocabulary::gpx;
+    if (prefix == QStringView(gpxxPrefix))
+        return Vocabulary::gpxx;
+    if (prefix == QStringView(trpPrefix))
+        return Vocabulary::trp;
+    if (prefix == QStringView(gpxwlPrefix))
+        return Vocabulary::gpxwl;
+    return Vocabulary::other;
+}
+
+std::optional<GPXVersion> gpxNamespaceVersion(QByteArrayView uri)
+{
+    if (uri == "http://www.topografix.com/GPX/1/1" || uri == "https://www.topografix.com/GPX/1/1")
+        return GPXVersion::gpx11;
+    if (uri == "http://www.topografix.com/GPX/1/0")
+        return GPXVersion::gpx10;
+    return std::nullopt;
+}
+
+GPXVersion documentVersion(QByteArrayView rootNamespace, std::optional<QByteArrayView> versionAttribute)
+{
+    if (const std::optional<GPXVersion> version = gpxNamespaceVersion(rootNamespace))
+        return *version;
+    return versionAttribute == QByteArrayView("1.0") ? GPXVersion::gpx10 : GPXVersion::gpx11;
+}
+
 QStringView localName(QStringView qualifiedName)
 {
     // Every element's name passes through here: a plain loop over a name of a few

@@ -39,6 +39,26 @@ inline constexpr char16_t creator[] = u"Wanderloom";
 // Which TripExtensions namespace a file declares, if any.
 enum class TripExtensionsVersion { none, v1, v2 };
 
+// The vocabularies the readers tell apart, known by namespace whatever prefix a file gives
+// them: GPX (1.1 or 1.0), Garmin's GpxExtensions v3, TripExtensions (v1 or v2), the
+// application's own, and any other.
+enum class Vocabulary : std::uint8_t { gpx, gpxx, trp, gpxwl, other };
+// The vocabulary of a namespace a file declares. No namespace at all (an empty default
+// namespace) reads as GPX: many files never declare one.
+Vocabulary vocabularyOf(QByteArrayView uri, bool isDefault);
+// The vocabulary of a prefix no element in scope declares: no prefix is GPX, and the
+// application's own prefixes keep their meaning.
+Vocabulary undeclaredVocabulary(QStringView prefix);
+
+enum class GPXVersion { gpx11, gpx10 };
+// The GPX version a namespace names: GPX 1.1's namespace, also as some programs write it
+// with https, or GPX 1.0's; nothing for another.
+std::optional<GPXVersion> gpxNamespaceVersion(QByteArrayView uri);
+// The version of a document by the namespace of its root, and by its version attribute
+// only where the root has no namespace: the elements are read by their namespace, so a
+// file in GPX 1.0's namespace is GPX 1.0 whatever version it claims.
+GPXVersion documentVersion(QByteArrayView rootNamespace, std::optional<QByteArrayView> versionAttribute);
+
 // The XML declaration and root start tag writers put at the top of a file:
 // version, creator, the default namespace, xmlns:gpxx, xmlns:trp (when declared),
 // xmlns:gpxwl (when declared), xmlns:xsi and xsi:schemaLocation with namespace and

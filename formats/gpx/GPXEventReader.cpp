@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXImportParserError.h"
+#include "platform/XmlNamespaceScope.h"
 
 #include <QHash>
 
@@ -181,43 +182,14 @@ std::uint64_t allowedChildren(Element parent)
     }
 }
 
-// The namespaces the readers tell apart.
-enum class Space : std::uint8_t { gpx, gpxx, trp, gpxwl, other };
-
-Space spaceOf(QStringView uri, bool isDefault)
-{
-    // No namespace at all reads as GPX: many files never declare one.
-    if (uri.isEmpty())
-        return isDefault ? Space::gpx : Space::other;
-    if (uri == u"http://www.topografix.com/GPX/1/1" || uri == u"http://www.topografix.com/GPX/1/0")
-        return Space::gpx;
-    if (uri == QStringView(gpx::gpxxNamespace))
-        return Space::gpxx;
-    if (uri == QStringView(gpx::trpV1Namespace) || uri == QStringView(gpx::trpV2Namespace))
-        return Space::trp;
-    if (uri == QStringView(gpx::gpxwlNamespace))
-        return Space::gpxwl;
-    return Space::other;
-}
-
-// A prefix the file does not declare: the application's own prefixes keep their meaning.
-Space undeclaredSpace(QStringView prefix)
-{
-    if (prefix.isEmpty())
-        return Space::gpx;
-    if (prefix == QStringView(gpx::gpxxPrefix))
-        return Space::gpxx;
-    if (prefix == QStringView(gpx::trpPrefix))
-        return Space::trp;
-    if (prefix == QStringView(gpx::gpxwlPrefix))
-        return Space::gpxwl;
-    return Space::other;
-}
+using gpx::Vocabulary;
 
 // Hands a GPX handler the elements of a document by namespace and where GPX allows them.
 // Each name as written is resolved once while the namespaces in scope stay as they are
 // (files declare them on the root, mostly): a name met again costs a comparison with the
-// name last seen at the same place in the parser's table of names.
+// name last seen at the same place in the parser's table of names. A name is resolved
+// through the namespace scope, whose lookups cost the same however many namespaces are
+// declared, so the pass stays linear in the file whatever it declares where.
 class GPXStructure : public XmlEventHandler {
 public:
     explicit GPXStructure(XmlEventHandler& handler)
@@ -233,40 +205,64 @@ public:
             ++m_skipping;
             return;
         }
-        const std::uint32_t declared = declare(attributes);
+        m_scope.startElement(attributes);
         const Resolved& resolved = resolve(name);
-        const Element parent = m_open.empty() ? Element::none : m_open.back().element;
-        const bool parentIsGPX = m_open.empty() || m_open.back().isGPX;
+        const Open* parent = m_open.empty() ? nullptr : &m_open.back();
+        const Element parentElement = parent ? parent->element : Element::none;
+        const bool parentIsGPX = !parent || parent->isGPX;
+        // Whatever stands inside extensions is another vocabulary's business: what is left
+        // out there is not counted, as nothing a reader uses is lost with it.
+        const bool inExtensions
+            = parent && (parent->inExtensions || (parent->isGPX && parent->element == Element::extensions));
         if (m_insideMetadata > 0) {
-            startInMetadata(name, attributes, declared, resolved, parent, parentIsGPX);
+            startInMetadata(name, attributes, resolved, parentElement, parentIsGPX, inExtensions);
             return;
         }
         // The document's metadata, whatever namespace it makes its default: what it holds
         // reaches the handler as written, to be kept as the source wrote it.
-        if (parent == Element::gpx
-            && (resolved.element == Element::metadata
-                || (resolved.collides && name == u"metadata"))) {
+        if (parentElement == Element::gpx && parentIsGPX
+            && (resolved.element == Element::metadata || (resolved.collides && name == u"metadata"))) {
             m_insideMetadata = 1;
-            m_open.push_back(Open { QStringLiteral("metadata"), declared, Element::metadata, true });
+            m_open.push_back(Open { QStringLiteral("metadata"), Element::metadata, true, false });
             m_handler.startTag(m_open.back().name, attributes);
             return;
         }
-        // Inside an element of another namespace, names are that vocabulary's business. An
-        // unprefixed element of another namespace named like a GPX one cannot stand in a GPX
-        // element without being read as one, and is left out; a prefixed one is handed on as
-        // written, so that the import keeps what the source meant by it.
-        bool inPlace = !(resolved.collides && parentIsGPX && !name.contains(u':'));
+        // The root is GPX's gpx or nothing is read. An element of another namespace is handed
+        // on as written unless its name as written would read as a GPX element or one of the
+        // application's own. One whose prefix is one of the application's own, bound
+        // elsewhere, and an unprefixed one named like a GPX element inside an element of
+        // another namespace (the "speed" of an extension's default namespace), are handed on
+        // under a prefix of their own, declared on them, so that they are kept as the source
+        // meant them and read as nothing else; directly in a GPX element, an unprefixed one
+        // named like a GPX element is left out.
+        const bool amongOthers = parent && !parent->isGPX;
+        bool inPlace = parent && (!resolved.collides || amongOthers);
+        const bool renamed = !resolved.declaration.isEmpty() && (!resolved.collides || amongOthers);
         if (resolved.isGPX)
             inPlace = parentIsGPX && resolved.element != Element::none
-                && (allowedChildren(parent) & bit(resolved.element)) != 0;
+                && (allowedChildren(parentElement) & bit(resolved.element)) != 0;
         if (!inPlace) {
-            undeclare(declared);
-            ++m_outOfPlace;
+            m_scope.endElement();
+            if (!inExtensions)
+                ++m_outOfPlace;
             m_skipping = 1;
             return;
         }
-        m_open.push_back(Open { resolved.name, declared, resolved.element, resolved.isGPX });
-        m_handler.startTag(m_open.back().name, attributes);
+        m_open.push_back(
+            Open { renamed ? resolved.renamed : resolved.name, resolved.element, resolved.isGPX, inExtensions });
+        if (!renamed) {
+            m_handler.startTag(m_open.back().name, attributes);
+            return;
+        }
+        std::vector<const char*> pairs;
+        pairs.reserve(std::size_t(attributes.size() + 1) * 2);
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            pairs.push_back(attributes.utf8NameText(i));
+            pairs.push_back(attributes.utf8Value(i).data());
+        }
+        pairs.push_back(resolved.declaration.constData());
+        pairs.push_back(resolved.uri.constData());
+        m_handler.startTag(m_open.back().name, XmlAttributes(pairs.data(), attributes.size() + 1));
     }
 
     void characters(QStringView text) override
@@ -292,7 +288,7 @@ public:
         if (m_insideMetadata > 0)
             --m_insideMetadata;
         m_handler.endElement(open.name);
-        undeclare(open.declared);
+        m_scope.endElement();
     }
 
     bool usesTextBeforeStartTags() const override { return m_handler.usesTextBeforeStartTags(); }
@@ -321,9 +317,9 @@ private:
     // Inside metadata a name stays as written (its texts may hold markup, its extensions
     // elements of any namespace, and the prefixes in scope are those the source declared);
     // only what GPX gives no place there is left out: an item of the document or a part of
-    // one, and a GPX element inside extensions.
-    void startInMetadata(QStringView name, const XmlAttributes& attributes, std::uint32_t declared,
-        const Resolved& resolved, Element parent, bool parentIsGPX)
+    // one (counted), and a GPX element inside extensions.
+    void startInMetadata(QStringView name, const XmlAttributes& attributes, const Resolved& resolved, Element parent,
+        bool parentIsGPX, bool inExtensions)
     {
         using E = Element;
         constexpr std::uint64_t items
@@ -332,13 +328,14 @@ private:
             && ((resolved.element != E::none && (bit(resolved.element) & items) != 0)
                 || (parentIsGPX && parent == E::extensions));
         if (outOfPlace) {
-            undeclare(declared);
-            ++m_outOfPlace;
+            m_scope.endElement();
+            if (!inExtensions)
+                ++m_outOfPlace;
             m_skipping = 1;
             return;
         }
         ++m_insideMetadata;
-        m_open.push_back(Open { name.toString(), declared, resolved.element, resolved.isGPX });
+        m_open.push_back(Open { name.toString(), resolved.element, resolved.isGPX, inExtensions });
         m_handler.startTag(m_open.back().name, attributes);
     }
 
@@ -347,71 +344,39 @@ private:
         Element element = Element::none;
         bool isGPX = false;
         bool collides = false;
+        // For a name of another namespace that would read as GPX's or the application's: the
+        // name under a prefix of its own, the attribute that declares that prefix
+        // ("xmlns:<prefix>") and the namespace it stands for, both UTF-8.
+        QString renamed;
+        QByteArray declaration;
+        QByteArray uri;
     };
     struct Open {
         QString name;
-        std::uint32_t declared; // namespace bindings the element made
         Element element;
         bool isGPX;
-    };
-    struct Binding {
-        QString prefix;
-        Space space;
+        // Inside an extensions element of GPX's, at any depth.
+        bool inExtensions;
     };
     struct Recent {
         QString key;
+        std::uint64_t generation = 0;
         Resolved resolved;
     };
 
-    // The namespaces an element declares, in scope until it ends; how many.
-    std::uint32_t declare(const XmlAttributes& attributes)
-    {
-        std::uint32_t declared = 0;
-        for (qsizetype i = 0; i < attributes.size(); ++i) {
-            const char* name = attributes.utf8NameText(i);
-            if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0 || (name[5] != '\0' && name[5] != ':'))
-                continue;
-            const bool isDefault = name[5] == '\0';
-            const QString uri = attributes.value(i);
-            m_bindings.push_back(
-                Binding { isDefault ? QString() : QString::fromUtf8(name + 6), spaceOf(uri, isDefault) });
-            ++declared;
-        }
-        if (declared > 0)
-            forgetResolved();
-        return declared;
-    }
-
-    void undeclare(std::uint32_t declared)
-    {
-        if (declared == 0)
-            return;
-        m_bindings.resize(m_bindings.size() - declared);
-        forgetResolved();
-    }
-
-    void forgetResolved()
-    {
-        m_resolved.clear();
-        for (Recent& recent : m_recent)
-            recent.key.clear();
-    }
-
-    Space spaceOfPrefix(QStringView prefix) const
-    {
-        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
-            if (it->prefix == prefix)
-                return it->space;
-        }
-        return undeclaredSpace(prefix);
-    }
-
     const Resolved& resolve(QStringView written)
     {
+        const std::uint64_t generation = m_scope.generation();
         Recent& recent
             = m_recent[(std::uintptr_t(written.data()) / sizeof(char16_t) + std::size_t(written.size())) % recentSlots];
-        if (!recent.key.isNull() && QStringView(recent.key) == written)
+        if (!recent.key.isNull() && recent.generation == generation && QStringView(recent.key) == written)
             return recent.resolved;
+        // What was resolved under other bindings is forgotten as it is met: a change of the
+        // bindings costs nothing by itself, however many names were resolved before it.
+        if (m_resolvedGeneration != generation) {
+            m_resolved.clear();
+            m_resolvedGeneration = generation;
+        }
         QString key = written.toString();
         auto found = m_resolved.constFind(key);
         if (found == m_resolved.cend()) {
@@ -421,6 +386,7 @@ private:
             found = m_resolved.insert(key, resolved(written));
         }
         recent.key = std::move(key);
+        recent.generation = generation;
         recent.resolved = *found;
         return recent.resolved;
     }
@@ -428,27 +394,42 @@ private:
     Resolved resolved(QStringView written) const
     {
         const QStringView local = gpx::localName(written);
-        const QStringView prefix = local.size() == written.size() ? QStringView() : written.first(written.size() - local.size() - 1);
+        const QStringView prefix
+            = local.size() == written.size() ? QStringView() : written.first(written.size() - local.size() - 1);
+        const QByteArray* uri = m_scope.uri(prefix.toUtf8());
+        const Vocabulary vocabulary
+            = uri ? gpx::vocabularyOf(*uri, prefix.isEmpty()) : gpx::undeclaredVocabulary(prefix);
         Resolved r;
-        switch (spaceOfPrefix(prefix)) {
-        case Space::gpx:
+        switch (vocabulary) {
+        case Vocabulary::gpx:
             r.name = local.toString();
             r.element = gpxElement(local);
             r.isGPX = true;
             break;
-        case Space::gpxx:
+        case Vocabulary::gpxx:
             r.name = prefixed(gpx::gpxxPrefix, local);
             break;
-        case Space::trp:
+        case Vocabulary::trp:
             r.name = prefixed(gpx::trpPrefix, local);
             break;
-        case Space::gpxwl:
+        case Vocabulary::gpxwl:
             r.name = prefixed(gpx::gpxwlPrefix, local);
             break;
-        case Space::other:
+        case Vocabulary::other:
             r.name = written.toString();
-            // Unprefixed, a name of GPX's; prefixed, one of the application's own prefixes.
-            r.collides = prefix.isEmpty() ? gpxElement(local) != Element::none : undeclaredSpace(prefix) != Space::other;
+            r.collides = prefix.isEmpty() && gpxElement(local) != Element::none;
+            if (r.collides || (!prefix.isEmpty() && gpx::undeclaredVocabulary(prefix) != Vocabulary::other)) {
+                // The first prefix made of the written one (or "ns") that nothing in scope binds.
+                const QString stem = prefix.isEmpty() ? QStringLiteral("ns") : prefix.toString() + u'_';
+                QString own = stem;
+                for (int n = 2; m_scope.uri(own.toUtf8()); ++n)
+                    own = stem + QString::number(n);
+                r.renamed = own;
+                r.renamed += u':';
+                r.renamed += local;
+                r.declaration = "xmlns:" + own.toUtf8();
+                r.uri = *uri;
+            }
             break;
         }
         return r;
@@ -465,9 +446,10 @@ private:
     static constexpr std::size_t recentSlots = 64;
 
     XmlEventHandler& m_handler;
+    XmlNamespaceScope m_scope;
     std::vector<Open> m_open;
-    std::vector<Binding> m_bindings;
     QHash<QString, Resolved> m_resolved;
+    std::uint64_t m_resolvedGeneration = 0;
     std::array<Recent, recentSlots> m_recent;
     // The depth inside an element left out, 0 outside any.
     qint64 m_skipping = 0;

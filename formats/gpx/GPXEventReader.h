@@ -27,23 +27,31 @@ public:
     static constexpr int maximumDepth = 512;
 
     // The document as GPX, so that every reader reads the same elements from one file.
-    // Elements are told apart by namespace, whatever prefix the file gives them: the
-    // handler gets a GPX element (of the GPX 1.1 or 1.0 namespace, or of none) by its
-    // local name alone ("wpt"), an element of Garmin's GpxExtensions v3 as "gpxx:<local>",
-    // of TripExtensions v1 or v2 as "trp:<local>", of the application's own extensions as
-    // "gpxwl:<local>", and any other element as written. The prefixes gpxx, trp and gpxwl
-    // stand for those namespaces where the file does not declare them.
-    // A GPX element where GPX does not allow it (a waypoint inside a waypoint, a track in
-    // a route, a segment in a segment, any GPX element inside extensions, an element GPX
-    // does not know in its namespace, anything but gpx as the root), and an element of
-    // another namespace in a GPX element that would read as a GPX or extension element (a
-    // default namespace's "trkpt", a "gpxx" prefix bound elsewhere) never reach the handler, nor
-    // does anything inside them: the pass counts them instead. Attributes arrive as
-    // written. The document's metadata arrives as "metadata", whatever namespace it makes
-    // its default, and what it holds with names as written (its texts may hold markup, its
-    // extensions elements of any namespace): only an item of the document or a part of one
-    // (a waypoint, route, track, segment or point) and a GPX element inside its extensions
-    // are left out and counted there.
+    // Elements are told apart by namespace and local name, whatever prefix the file gives
+    // them: the handler gets a GPX element (of the GPX 1.1 namespace, also written with
+    // https, of GPX 1.0's, or of none) by its local name alone ("wpt"), an element of
+    // Garmin's GpxExtensions v3 as "gpxx:<local>", of TripExtensions v1 or v2 as
+    // "trp:<local>", of the application's own extensions as "gpxwl:<local>", and any other
+    // element as written. The prefixes gpxx, trp and gpxwl stand for those namespaces where
+    // the file does not declare them.
+    // A root other than GPX's gpx, a GPX element where GPX does not allow it (a waypoint
+    // inside a waypoint, a track in a route, a segment in a segment, any GPX element inside
+    // extensions or inside an element of another namespace, an element GPX does not know in
+    // its namespace), and an element of another namespace in a GPX element whose name as
+    // written would read as a GPX element (a default namespace's "trkpt") never reach the
+    // handler, nor does anything inside them: the pass counts them instead, but for those
+    // inside an extensions element, whose content is another vocabulary's business. An
+    // element whose prefix is gpxx, trp or gpxwl bound to another namespace, and one
+    // without a prefix named like a GPX element inside an element of another namespace (an
+    // extension's "speed"), reach the handler under a prefix that nothing in scope binds,
+    // made of the written one ("trp_:stop") or "ns" ("ns:speed"), with an attribute
+    // declaring that prefix added after their own: they are kept as the source meant them
+    // and never read as GPX's or the application's. Other attributes arrive as written. The
+    // document's metadata arrives as "metadata", whatever namespace it makes its default,
+    // and what it holds with names as written (its texts may hold markup, its extensions
+    // elements of any namespace): only an item of the document or a part of one (a
+    // waypoint, route, track, segment or point) is left out and counted there, and a GPX
+    // element inside its extensions is left out.
     static GPXDocumentPass readDocument(const QByteArray& data, GPXEventHandler& handler);
     static GPXDocumentPass readDocument(QIODevice& device, GPXEventHandler& handler);
 

@@ -236,11 +236,69 @@ bool GPXImportParser::continueCapture(Capture& capture, QStringView name, const 
         return false;
     ++capture.depth;
     appendStartTag(capture.xml, name, attributes);
+    keepPrefixesMeaning(capture, name, attributes);
     return true;
+}
+
+void GPXImportParser::beginCapture(Capture& capture, QStringView name, const GPXAttributes& attributes)
+{
+    capture.active = true;
+    capture.depth = 1;
+    capture.declarationsAt = capture.xml.size() + 1 + name.size();
+    capture.declarations.clear();
+    capture.declaredHere.clear();
+    capture.declaredInside.clear();
+    appendStartTag(capture.xml, name, attributes);
+    keepPrefixesMeaning(capture, name, attributes);
+}
+
+void GPXImportParser::keepPrefixesMeaning(Capture& capture, QStringView name, const GPXAttributes& attributes)
+{
+    QStringList declared;
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        const QByteArrayView attribute = attributes.utf8Name(i);
+        if (attribute.startsWith("xmlns:"))
+            declared.append(QString::fromUtf8(attribute.sliced(6)));
+    }
+    capture.declaredInside.push_back(std::move(declared));
+    const auto prefixOf = [](QStringView qualified) {
+        const qsizetype colon = qualified.indexOf(u':');
+        return colon < 0 ? QStringView() : qualified.first(colon);
+    };
+    declareOnChild(capture, prefixOf(name));
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        const QByteArrayView attribute = attributes.utf8Name(i);
+        if (attribute.contains(':') && !attribute.startsWith("xmlns:"))
+            declareOnChild(capture, prefixOf(attributes.name(i)));
+    }
+}
+
+void GPXImportParser::declareOnChild(Capture& capture, QStringView prefix)
+{
+    // The application's own prefixes name the application's namespaces here (the reader
+    // hands their elements over by namespace), and every writer binds them itself.
+    if (prefix.isEmpty() || prefix == u"xml" || gpx::undeclaredVocabulary(prefix) != gpx::Vocabulary::other)
+        return;
+    for (const QStringList& declared : capture.declaredInside) {
+        if (declared.contains(prefix))
+            return;
+    }
+    if (capture.declaredHere.contains(prefix))
+        return;
+    const QByteArray* uri = m_scope.uri(prefix.toUtf8());
+    if (!uri || uri->isEmpty())
+        return;
+    capture.declaredHere.append(prefix.toString());
+    capture.declarations += " xmlns:"_L1;
+    capture.declarations += prefix;
+    capture.declarations += "=\""_L1;
+    gpx::appendEscapedKeepingApostrophes(capture.declarations, QString::fromUtf8(*uri));
+    capture.declarations += u'"';
 }
 
 void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes)
 {
+    m_scope.startElement(attributes);
     m_currentText.clear();
     if (++m_depth == 2 && name == u"bounds") {
         QString bounds;
@@ -265,9 +323,7 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
     else if (m_track.parsingPoint && !m_parsingExtensions && !isKnownTrackPointChild(name))
         begins = &m_track.pointExtra;
     if (begins) {
-        begins->active = true;
-        begins->depth = 1;
-        appendStartTag(begins->xml, name, attributes);
+        beginCapture(*begins, name, attributes);
         return;
     }
 
@@ -391,7 +447,9 @@ bool GPXImportParser::endCapture(Capture& capture, QStringView name, ElementText
         return false;
     --capture.depth;
     appendEndTag(capture.xml, name);
+    capture.declaredInside.pop_back();
     if (capture.depth == 0) {
+        capture.xml.insert(capture.declarationsAt, capture.declarations);
         if (comment && !value.isEmpty() && name == u"cmt")
             *comment = value.toString();
         if (description && !value.isEmpty() && name == u"desc")
@@ -403,6 +461,7 @@ bool GPXImportParser::endCapture(Capture& capture, QStringView name, ElementText
 
 void GPXImportParser::endElement(QStringView name)
 {
+    m_scope.endElement();
     ElementText value(QByteArrayView(m_currentText.data(), qsizetype(m_currentText.size())));
     if (m_depth-- == 2)
         keepDocumentField(name, value.view());

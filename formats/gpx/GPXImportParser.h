@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXEventReader.h"
 #include "model/GPXImportDocument.h"
 #include "model/ImportDefaults.h"
+#include "platform/XmlNamespaceScope.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -69,11 +70,19 @@ private:
         QList<GPXTrackSegment> segments;
     };
     // The raw-XML capture of the unknown child elements of one waypoint, route point or
-    // track point; it lasts from the start of such a child to its end.
+    // track point; it lasts from the start of such a child to its end. Each child kept
+    // declares the prefixes it uses that only the elements around it declared, so that it
+    // means the same wherever a writer puts it.
     struct Capture {
         QString xml;
         int depth = 0;
         bool active = false;
+        // Where the child's start tag ends its name, and the declarations that go there.
+        qsizetype declarationsAt = 0;
+        QString declarations;
+        QStringList declaredHere;
+        // The prefixes the open elements of the child declare, innermost last.
+        std::vector<QStringList> declaredInside;
     };
 
     void startTag(QStringView name, const GPXAttributes& attributes) override;
@@ -89,6 +98,10 @@ private:
     // Whether any capture is open (seldom: the calls below are skipped otherwise).
     bool capturing() const { return m_waypointExtra.active || m_routePointExtra.active || m_track.pointExtra.active; }
     bool continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);
+    void beginCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);
+    // Notes the prefixes an element of a capture declares and uses.
+    void keepPrefixesMeaning(Capture& capture, QStringView name, const GPXAttributes& attributes);
+    void declareOnChild(Capture& capture, QStringView prefix);
     // Ends an element inside a capture; true when the element belonged to it.
     class ElementText;
     bool endCapture(Capture& capture, QStringView name, ElementText& value, std::optional<QString>* comment,
@@ -112,6 +125,8 @@ private:
     GPXImportRoute convertRoute(const ParsedRoute& route) const;
 
     ImportDefaults m_defaults;
+    // The namespaces the file declares where the reader stands.
+    XmlNamespaceScope m_scope;
 
     QList<GPXImportWaypoint> m_waypoints;
     QList<ParsedRoute> m_routes;

@@ -4,8 +4,12 @@
 #include "tests/support/XmlFlood.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace wl;
 using namespace Qt::StringLiterals;
@@ -116,6 +120,97 @@ PlainPass plainPass(const QByteArray& xml)
         fromMemory.events << QStringLiteral("from a device: ") + fromDevice.events.join(u'|');
     pass.events = fromMemory.events;
     return pass;
+}
+
+// Writes elements, attributes and text as lines, the text between two tags joined into one
+// line whatever markup stood in it, so that a pass with markup and one without compare.
+class ContentRecorder : public XmlEventHandler {
+public:
+    explicit ContentRecorder(bool markup)
+        : m_markup(markup)
+    {
+    }
+
+    QStringList events;
+    bool takesMarkup() const override { return m_markup; }
+    void startTag(QStringView name, const XmlAttributes& attributes) override
+    {
+        QString line = u'<' + name.toString();
+        for (qsizetype i = 0; i < attributes.size(); ++i)
+            line += u' ' + attributes.name(i) + u'=' + attributes.value(i);
+        events << line;
+    }
+    void characters(QStringView text) override { addText(text); }
+    void cdata(QStringView text) override { addText(text); }
+    void endElement(QStringView name) override { events << u'/' + name.toString(); }
+
+private:
+    void addText(QStringView text)
+    {
+        if (!events.isEmpty() && events.last().startsWith(u'"'))
+            events.last() += text;
+        else
+            events << u'"' + text.toString();
+    }
+
+    bool m_markup;
+};
+
+// A device that gives at most `most` bytes a read, as a pipe or a slow disk may.
+class TrickleDevice : public QIODevice {
+public:
+    TrickleDevice(const QByteArray& data, qint64 most)
+        : m_data(data)
+        , m_most(most)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* into, qint64 room) override
+    {
+        const qint64 size = std::min({ room, m_most, qint64(m_data.size()) - m_at });
+        std::memcpy(into, m_data.constData() + m_at, std::size_t(size));
+        m_at += size;
+        return size;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_most;
+    qint64 m_at = 0;
+};
+
+// The content of a pass and how it ended; pieces of at most `piece` bytes when not 0.
+QStringList contentOutcome(const QByteArray& xml, bool markup, qint64 piece)
+{
+    ContentRecorder recorder(markup);
+    try {
+        if (piece == 0) {
+            XmlEventReader::read(xml, recorder, 64);
+        } else {
+            TrickleDevice device(xml, piece);
+            XmlEventReader::read(device, recorder, 64);
+        }
+        recorder.events << QStringLiteral("read");
+    } catch (const XmlReadError& e) {
+        recorder.events << QStringLiteral("error %1: %2").arg(int(e.kind())).arg(e.description());
+    }
+    return recorder.events;
+}
+
+// Every way of reading a document gives what reading it whole with its markup gives:
+// without markup, and in pieces of 1 to 7 bytes, with and without.
+void checkReadsOneWay(const QByteArray& xml)
+{
+    const QStringList whole = contentOutcome(xml, true, 0);
+    QCOMPARE(contentOutcome(xml, false, 0), whole);
+    for (qint64 piece = 1; piece <= 7; ++piece) {
+        QCOMPARE(contentOutcome(xml, true, piece), whole);
+        QCOMPARE(contentOutcome(xml, false, piece), whole);
+    }
 }
 
 QStringList outcome(const QByteArray& xml, int maximumDepth = 64)
@@ -283,6 +378,84 @@ private slots:
         const PlainPass pass = plainPass(xml);
         QCOMPARE(pass.events, QStringList({ "<a", "\"AB\"", "/a", "read" }));
         QVERIFY2(pass.scanned < 1024, qPrintable(QString::number(pass.scanned)));
+    }
+
+    // A document reads one way, whether the reader leaves its markup out or not, and
+    // however few bytes each read of it gives.
+    void oneDocumentReadsOneWay_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("end");
+        const QString read = QStringLiteral("read");
+        const auto invalid = [](int line, int column) {
+            return QStringLiteral("error %1: not well-formed (invalid token) (line %2, column %3)")
+                .arg(int(XmlReadError::Kind::notWellFormed))
+                .arg(line)
+                .arg(column);
+        };
+        QTest::newRow("a comment's start in an attribute value")
+            << QByteArray("<r a=\"<!-- c -->\"/>") << invalid(1, 6);
+        QTest::newRow("an instruction's start in an attribute value")
+            << QByteArray("<r a='x' b=\"<?p d?>\"/>") << invalid(1, 12);
+        QTest::newRow("a tag's end in a value before a comment")
+            << QByteArray("<r a=\">\" b='\"'><!-- c --></r>") << read;
+        QTest::newRow("a byte no character in a comment") << QByteArray("<r><!--\xFF--></r>") << invalid(1, 7);
+        QTest::newRow("a control character in an instruction") << QByteArray("<r><?p \x01?></r>") << invalid(1, 7);
+        QTest::newRow("a character written too long in a comment")
+            << QByteArray("<r>\n<!--ab\xE0\x80\x80--></r>") << invalid(2, 6);
+        QTest::newRow("a character that is none in XML, in a comment")
+            << QByteArray("<r><!--\xEF\xBF\xBE--></r>") << invalid(1, 7);
+        QTest::newRow("characters of every length in a comment")
+            << QByteArray("<r>a<!--\xC3\xA9 \xE2\x98\xBA \xF0\x9D\x84\x9E-->b</r>") << read;
+        QTest::newRow("an instruction whose target is no name") << QByteArray("<r><? x?></r>") << invalid(1, 5);
+        QTest::newRow("an instruction whose target runs into a slash")
+            << QByteArray("<r><?pi/x?></r>") << invalid(1, 7);
+        QTest::newRow("an instruction whose target ends in a lone question mark")
+            << QByteArray("<r><?pi?x ?></r>") << invalid(1, 8);
+        QTest::newRow("an instruction with a tab after its target") << QByteArray("<r><?pi\tx?></r>") << read;
+        QTest::newRow("the declaration after a comment")
+            << QByteArray("<!-- x --><?xml version=\"1.0\"?><r/>")
+            << QStringLiteral("error %1: XML or text declaration not at start of entity (line 1, column 10)")
+                   .arg(int(XmlReadError::Kind::notWellFormed));
+        QTest::newRow("a declared Windows encoding with a control character")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><!--\x02--></r>") << invalid(1, 52);
+        QTest::newRow("a declared single-byte encoding with a control character")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><r><!--\x02--></r>") << invalid(1, 50);
+        QTest::newRow("ASCII declared, a byte beyond it in a comment")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"us-ascii\"?><r><!--\xC3\xA9--></r>") << invalid(1, 48);
+        QTest::newRow("a declared single-byte encoding, its characters in a comment")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>a<!--\x80\xE9-->b</r>") << read;
+        QTest::newRow("a byte order mark and a long declaration") << "\xEF\xBB\xBF<?xml version=\"1.0\""
+                + QByteArray(40, ' ') + "encoding=\"ISO-8859-1\"?><r>\xE9<!--\xE9--></r>"
+                                                                  << read;
+    }
+
+    void oneDocumentReadsOneWay()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, end);
+        QCOMPARE(contentOutcome(xml, true, 0).last(), end);
+        checkReadsOneWay(xml);
+    }
+
+    // Every document the tests read, read whole and in pieces, with and without markup,
+    // gives the same events.
+    void everyFixtureReadsOneWay()
+    {
+        const QDir root(wl::test::fixturePath(QString()));
+        QDirIterator files(root.path(), { u"*.gpx"_s, u"*.xml"_s }, QDir::Files, QDirIterator::Subdirectories);
+        int count = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QByteArray xml = file.readAll();
+            checkReadsOneWay(xml);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(u"in "_s + root.relativeFilePath(path)));
+            ++count;
+        }
+        QVERIFY(count > 10);
     }
 
     void refusals_data()

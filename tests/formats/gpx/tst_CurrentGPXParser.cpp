@@ -165,6 +165,16 @@ private slots:
         QTest::newRow("mode directly") << QByteArray("<trp:ViaPoint><trp:CalculationMode>direct</trp:CalculationMode>"
                                                      "</trp:ViaPoint>")
                                        << true << RoutingMode::direct << 0 << QString();
+        QTest::newRow("the own prefixes bound to other namespaces")
+            << QByteArray("<trp:ShapingPoint xmlns:trp=\"urn:other\"/><gpxx:rpt xmlns:gpxx=\"urn:other\" lat=\"1\" "
+                          "lon=\"2\"/><extensions xmlns:trp=\"urn:other\"><trp:ViaPoint><trp:CalculationMode>Direct"
+                          "</trp:CalculationMode></trp:ViaPoint></extensions>")
+            << true << RoutingMode::adventurous << 0
+            << "<trp:ViaPoint><trp:CalculationMode>Direct</trp:CalculationMode></trp:ViaPoint>";
+        QTest::newRow("the own namespaces under other prefixes")
+            << QByteArray("<t:ShapingPoint xmlns:t=\"http://www.garmin.com/xmlschemas/TripExtensions/v2\"/><g:rpt "
+                          "xmlns:g=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" lat=\"1\" lon=\"2\"/>")
+            << false << RoutingMode::adventurous << 1 << QString();
         QTest::newRow("nested extensions")
             << QByteArray("<extensions><a:x><extensions>1</extensions></a:x></extensions>") << true
             << RoutingMode::adventurous << 0 << "<a:x><extensions>1</extensions></a:x>";
@@ -276,6 +286,10 @@ private slots:
                           "<g:wpt lat=\"1\" lon=\"2\"><g:name>W</g:name></g:wpt>"
                           "<g:rte><g:name>R</g:name><g:rtept lat=\"3\" lon=\"4\"/></g:rte></g:gpx>")
             << QStringList { "W:W@1,2", "R:R/1/v" };
+        QTest::newRow("gpx 1.1 in its namespace written with https") << QByteArray(
+            "<gpx xmlns=\"https://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"x\">"
+            "<wpt lat=\"1\" lon=\"2\"><name>W</name></wpt><rte><name>R</name><rtept lat=\"3\" "
+            "lon=\"4\"/></rte></gpx>") << QStringList { "W:W@1,2", "R:R/1/v" };
         QTest::newRow("root of another namespace")
             << QByteArray("<gpx xmlns=\"urn:other\"><wpt lat=\"1\" lon=\"2\"><name>W</name></wpt></gpx>")
             << QStringList();

@@ -1,4 +1,5 @@
 #include "formats/gpx/CurrentGPXWriter.h"
+#include "formats/gpx/GPXImportParser.h"
 #include "formats/gpx/GPXWriterError.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
@@ -1149,6 +1150,69 @@ private slots:
             QVERIFY2(e.errorDescription().contains(QStringLiteral("No space left on device")),
                 qPrintable(e.errorDescription()));
         }
+    }
+
+    // The version a Current.gpx is rewritten in is the one its elements were read in: its
+    // root's namespace, and its version attribute only where the root has no namespace.
+    void theVersionIsTheRootsNamespace_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("version");
+        const int v10 = int(CurrentGPXWriter::Version::gpx10);
+        const int v11 = int(CurrentGPXWriter::Version::gpx11);
+        QTest::newRow("1.0's namespace, 1.1 claimed")
+            << QStringLiteral("<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/0\">") << v10;
+        QTest::newRow("1.1's namespace, 1.0 claimed")
+            << QStringLiteral("<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/1\">") << v11;
+        QTest::newRow("1.0's namespace under a prefix")
+            << QStringLiteral("<g:gpx version=\"1.1\" xmlns=\"urn:x\" xmlns:g=\"http://www.topografix.com/GPX/1/0\">")
+            << v10;
+        QTest::newRow("1.1's namespace written with https")
+            << QStringLiteral("<gpx version=\"1.0\" xmlns=\"https://www.topografix.com/GPX/1/1\">") << v11;
+        QTest::newRow("no namespace, 1.0 claimed") << QStringLiteral("<gpx version=\"1.0\">") << v10;
+        QTest::newRow("no namespace, no version") << QStringLiteral("<gpx>") << v11;
+    }
+
+    void theVersionIsTheRootsNamespace()
+    {
+        QFETCH(QString, tag);
+        QFETCH(int, version);
+        QCOMPARE(int(CurrentGPXWriter::version(tag)), version);
+    }
+
+    // A file in GPX 1.0's namespace that claims 1.1 is read and written back as GPX 1.0: its
+    // unedited waypoints come back as they were, with nothing 1.0 does not have.
+    void aFileInGpx10sNamespaceClaiming11StaysAsItWas()
+    {
+        const QByteArray original = fixture(QStringLiteral("gpx/gpx10-namespace-version11~hand.gpx"));
+        const QByteArray written = CurrentGPXWriter::write(original, {}, std::nullopt, GarminDeviceType::zumoXT2);
+        const QByteArray pier
+            = "<wpt lat=\"46.0124\" lon=\"8.9602\"><name>Pier</name><note:stop>Coffee</note:stop></wpt>";
+        QVERIFY2(written.contains(pier), written.constData());
+        QVERIFY2(!written.contains("extensions>"), written.constData());
+        const auto read = CurrentGPXParser::parse(written);
+        QCOMPARE(read.waypoints.size(), 2);
+    }
+
+    // The single-sheet import writes a Current.gpx of its own from what the import kept: a
+    // GPX 1.0 waypoint's child of another namespace arrives declared, into the waypoint's
+    // extensions.
+    void anImportedChildOfAnotherNamespaceKeepsItsNamespace()
+    {
+        const GPXImportDocument source
+            = GPXImportParser(ImportDefaults {}).parse(fixture(QStringLiteral("gpx/gpx10-foreign-child~hand.gpx")));
+        QCOMPARE(source.waypoints.size(), 1);
+        QByteArray written;
+        try {
+            written = CurrentGPXWriter::write(std::nullopt, source.waypoints, std::nullopt, GarminDeviceType::zumoXT2);
+        } catch (const GPXWriterError& e) {
+            QFAIL(qPrintable(e.errorDescription()));
+        }
+        QVERIFY2(written.contains("<extensions><foreign:something kind=\"pass\" "
+                                  "xmlns:foreign=\"https://example.org/foreign/v1\"><foreign:height>2429"
+                                  "</foreign:height></foreign:something></extensions>"),
+            written.constData());
+        QCOMPARE(CurrentGPXParser::parse(written).waypoints.size(), 1);
     }
 
     void mergedNames()

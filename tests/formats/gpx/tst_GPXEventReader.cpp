@@ -157,8 +157,8 @@ private slots:
                           "</name><wpt/></wpt><gpxx:rpt xmlns:gpxx=\"urn:not-garmin\"/><bogus/><name>w</name></wpt>"
                           "<trk><trkseg><trkseg/></trkseg></trk></gpx>")
             << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<wpt lat=1 lon=2",
-                   "<gpxx:rpt xmlns:gpxx=urn:not-garmin", "/gpxx:rpt", "<name", "\"w\"", "/name", "/wpt", "<trk",
-                   "<trkseg", "/trkseg", "/trk", "/gpx" }
+                   "<gpxx_:rpt xmlns:gpxx=urn:not-garmin xmlns:gpxx_=urn:not-garmin", "/gpxx_:rpt", "<name", "\"w\"",
+                   "/name", "/wpt", "<trk", "<trkseg", "/trkseg", "/trk", "/gpx" }
             << 3;
         QTest::newRow("metadata as written, items and GPX in its extensions left out")
             << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:trp=\"urn:t\"><metadata "
@@ -167,11 +167,52 @@ private slots:
                           "</metadata><wpt lat=\"1\" lon=\"2\"/></gpx>")
             << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1 xmlns:trp=urn:t",
                    "<metadata xmlns=urn:n xmlns:g=http://www.topografix.com/GPX/1/1", "<name", "\"n\"", "/name",
-                   "<g:desc", "\"a \"", "<g:b", "\"b\"", "/g:b", "/g:desc", "<g:extensions", "<trp:plan",
-                   "/trp:plan", "/g:extensions", "/metadata", "<wpt lat=1 lon=2", "/wpt", "/gpx" }
-            << 2;
+                   "<g:desc", "\"a \"", "<g:b", "\"b\"", "/g:b", "/g:desc", "<g:extensions", "<trp:plan", "/trp:plan",
+                   "/g:extensions", "/metadata", "<wpt lat=1 lon=2", "/wpt", "/gpx" }
+            << 1;
         QTest::newRow("a root other than gpx") << QByteArray("<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>")
                                                << QStringList {} << 1;
+        QTest::newRow("a root of another namespace")
+            << QByteArray("<doc xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"2\"><name>n</name></wpt></doc>") << QStringList {}
+            << 1;
+        QTest::newRow("GPX's names inside an element of another namespace")
+            << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><x xmlns=\"urn:x\"><wpt lat=\"1\" "
+                          "lon=\"2\"><name>n</name></wpt><k>v</k></x><f:y xmlns:f=\"urn:f\"><wpt "
+                          "xmlns=\"http://www.topografix.com/GPX/1/1\" lat=\"3\" lon=\"4\"/></f:y></gpx>")
+            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<x xmlns=urn:x",
+                   "<ns:wpt lat=1 lon=2 xmlns:ns=urn:x", "<ns:name xmlns:ns=urn:x", "\"n\"", "/ns:name", "/ns:wpt",
+                   "<k", "\"v\"", "/k", "/x", "<f:y xmlns:f=urn:f", "/f:y", "/gpx" }
+            << 1;
+        QTest::newRow("the own prefixes bound to other namespaces")
+            << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:trp=\"urn:other\"><rte><rtept "
+                          "lat=\"1\" lon=\"2\"><gpxx:rpt xmlns:gpxx=\"urn:other\" lat=\"3\" lon=\"4\"/><extensions>"
+                          "<trp:ShapingPoint/><gpxwl:x xmlns:gpxwl=\"urn:w\"/></extensions></rtept></rte></gpx>")
+            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1 xmlns:trp=urn:other", "<rte",
+                   "<rtept lat=1 lon=2", "<gpxx_:rpt xmlns:gpxx=urn:other lat=3 lon=4 xmlns:gpxx_=urn:other",
+                   "/gpxx_:rpt", "<extensions", "<trp_:ShapingPoint xmlns:trp_=urn:other", "/trp_:ShapingPoint",
+                   "<gpxwl_:x xmlns:gpxwl=urn:w xmlns:gpxwl_=urn:w", "/gpxwl_:x", "/extensions", "/rtept", "/rte",
+                   "/gpx" }
+            << 0;
+        QTest::newRow("an own prefix bound elsewhere, the prefix it is handed on under taken")
+            << QByteArray("<gpx xmlns:trp=\"urn:a\" xmlns:trp_=\"urn:b\"><wpt lat=\"1\" lon=\"2\"><trp:a><trp_:b/>"
+                          "</trp:a></wpt></gpx>")
+            << QStringList { "<gpx xmlns:trp=urn:a xmlns:trp_=urn:b", "<wpt lat=1 lon=2", "<trp_2:a xmlns:trp_2=urn:a",
+                   "<trp_:b", "/trp_:b", "/trp_2:a", "/wpt", "/gpx" }
+            << 0;
+        QTest::newRow("a ride's own values in extensions")
+            << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\">"
+                          "<extensions><power>200</power><cadence>80</cadence><name>x</name><s:surface "
+                          "xmlns:s=\"urn:s\"><wpt/></s:surface></extensions></trkpt></trkseg></trk></gpx>")
+            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<trk", "<trkseg", "<trkpt lat=1 lon=2",
+                   "<extensions", "<s:surface xmlns:s=urn:s", "/s:surface", "/extensions", "/trkpt", "/trkseg", "/trk",
+                   "/gpx" }
+            << 0;
+        QTest::newRow("GPX 1.1's namespace written with https")
+            << QByteArray("<g:gpx xmlns:g=\"https://www.topografix.com/GPX/1/1\"><g:wpt lat=\"1\" lon=\"2\"><g:name>n"
+                          "</g:name></g:wpt></g:gpx>")
+            << QStringList { "<gpx xmlns:g=https://www.topografix.com/GPX/1/1", "<wpt lat=1 lon=2", "<name", "\"n\"",
+                   "/name", "/wpt", "/gpx" }
+            << 0;
     }
 
     void namesByNamespace()

@@ -223,6 +223,47 @@ private slots:
         QCOMPARE(points[4].extensionStatus, RoutePointExtensionStatus::available);
     }
 
+    // The application's own elements are known by their namespace: its prefixes bound to
+    // another namespace stand for nothing of the application's.
+    void theOwnPrefixesBoundElsewhereAreNoHints()
+    {
+        const GPXImportDocument doc = read(
+            "<rte><rtept lat=\"1\" lon=\"2\"><extensions><trp:ShapingPoint xmlns:trp=\"urn:other\"/>"
+            "<gpxx:RoutePointExtension><gpxx:rpt xmlns:gpxx=\"urn:other\" lat=\"1.1\" lon=\"2.1\"/><gpxx:rpt "
+            "lat=\"1.2\" lon=\"2.2\"/></gpxx:RoutePointExtension></extensions></rtept><rtept lat=\"3\" lon=\"4\">"
+            "<extensions><t:ShapingPoint xmlns:t=\"http://www.garmin.com/xmlschemas/TripExtensions/v2\"/>"
+            "</extensions></rtept></rte>");
+        QCOMPARE(doc.routes.size(), 1);
+        const auto& points = doc.routes[0].points;
+        QCOMPARE(points.size(), 2);
+        QVERIFY(points[0].isViaPoint);
+        QVERIFY(!points[0].hasTripExtensionHint);
+        QVERIFY(points[0].routePointExtension);
+        QCOMPARE(points[0].routePointExtension->subPoints, (QList<Coordinate> { { 1.2, 2.2 } }));
+        QVERIFY(!points[1].isViaPoint);
+        QVERIFY(points[1].hasTripExtensionHint);
+    }
+
+    // A child kept as written declares the prefixes it uses that only the elements around
+    // it declare, so that it means the same wherever a writer puts it.
+    void aKeptChildDeclaresItsPrefixes()
+    {
+        const QByteArray body = "<wpt lat=\"1\" lon=\"2\" xmlns:h=\"urn:h\"><name>W</name><f:a f:k=\"1\"><f:b/>"
+                                "<g:c xmlns:g=\"urn:g\"><h:d/><g:e/></g:c></f:a><u:x/><f:z/></wpt>"
+                                "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><f:hr>90</f:hr></trkpt></trkseg></trk>";
+        const GPXImportDocument doc
+            = GPXImportParser(defaults())
+                  .parse(QByteArray(gpxStart).replace("<gpx ", "<gpx xmlns:f=\"urn:f\" ") + body + "</gpx>");
+        QCOMPARE(doc.waypoints.size(), 1);
+        QCOMPARE(doc.waypoints[0].extraFieldsXML,
+            std::optional<QString>(QStringLiteral(
+                "<f:a xmlns:f=\"urn:f\" xmlns:h=\"urn:h\" f:k=\"1\"><f:b></f:b><g:c xmlns:g=\"urn:g\"><h:d></h:d>"
+                "<g:e></g:e></g:c></f:a><u:x></u:x><f:z xmlns:f=\"urn:f\"></f:z>")));
+        QCOMPARE(doc.tracks.size(), 1);
+        QCOMPARE(doc.tracks[0].segments[0].points[0].extraFieldsXML,
+            std::optional<QString>(QStringLiteral("<f:hr xmlns:f=\"urn:f\">90</f:hr>")));
+    }
+
     void subclassBase64_data()
     {
         QTest::addColumn<QByteArray>("text");

@@ -174,6 +174,11 @@ QString only(const QString& expected, const QStringList& kinds)
     return kept.join(u' ');
 }
 
+QByteArray fixtureBytes(const char* relativePath)
+{
+    return test::readFile(test::fixturePath(QString::fromUtf8(relativePath)));
+}
+
 QByteArray document(const QByteArray& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -226,15 +231,29 @@ private slots:
                         "<trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk><trkseg><trkpt lat=\"3\" lon=\"3\"/>"
                         "</trkseg></trk>")
             << "T:A[1,1 3,3] out:1";
-        QTest::newRow("a waypoint in a track point's extensions")
-            << document("<trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"1\"><ele>10</ele><extensions>"
-                        "<wpt lat=\"5\" lon=\"5\"><ele>99</ele><name>Lost</name></wpt></extensions></trkpt>"
-                        "</trkseg></trk>")
-            << "T:T[1,1^10] out:1";
-        QTest::newRow("an element of another namespace named like a GPX one")
-            << document("<wpt lat=\"1\" lon=\"1\"><name>W</name><extensions><name xmlns=\"urn:other\">X</name>"
-                        "</extensions></wpt>")
-            << "W:W@1,1 out:1";
+        // What extensions hold is another vocabulary's business: left out, never out of place.
+        QTest::newRow("a waypoint in a track point's extensions") << document(
+            "<trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"1\"><ele>10</ele><extensions>"
+            "<wpt lat=\"5\" lon=\"5\"><ele>99</ele><name>Lost</name></wpt></extensions></trkpt>"
+            "</trkseg></trk>") << "T:T[1,1^10] out:0";
+        QTest::newRow("an element of another namespace named like a GPX one") << document(
+            "<wpt lat=\"1\" lon=\"1\"><name>W</name><extensions><name xmlns=\"urn:other\">X</name>"
+            "</extensions></wpt><wpt lat=\"2\" lon=\"2\"><name>V</name><name xmlns=\"urn:other\">Y</name>"
+            "</wpt>") << "W:W@1,1 W:V@2,2 out:1";
+        QTest::newRow("a ride's own values in extensions") << QByteArray(fixtureBytes("gpx/ride-extensions~hand.gpx"))
+                                                           << "T:Ride[46.5,7.5^1000 46.501,7.501^1002] out:0";
+        QTest::newRow("GPX 1.1's namespace written with https")
+            << QByteArray(fixtureBytes("gpx/https-namespace~hand.gpx"))
+            << "W:Hut@46.5,7.5 R:Pass[46.5,7.5 46.6,7.6] T:Climb[46.5,7.5^900] out:0";
+        QTest::newRow("a root of another namespace")
+            << QByteArray("<doc xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"1\"><name>W</name></wpt><trk><name>T</name>"
+                          "<trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk></doc>")
+            << "out:1";
+        QTest::newRow("GPX's names inside an element of another namespace") << document(
+            "<x xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"1\"><name>W</name></wpt><trk><name>T</name>"
+            "<trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk></x><wpt lat=\"3\" lon=\"3\"><name>Own"
+            "</name></wpt><f:y xmlns:f=\"urn:f\"><wpt xmlns=\"http://www.topografix.com/GPX/1/1\" "
+            "lat=\"4\" lon=\"4\"><name>In</name></wpt></f:y>") << "W:Own@3,3 out:1";
         QTest::newRow("several out of place, one inside another counted once")
             << document("<wpt lat=\"1\" lon=\"1\"><name>W</name><wpt lat=\"2\" lon=\"2\"><wpt lat=\"3\" lon=\"3\"/>"
                         "</wpt></wpt><rte><name>R</name><rtept lat=\"4\" lon=\"4\"><rtept lat=\"5\" lon=\"5\"/>"
@@ -292,7 +311,7 @@ private slots:
                              << QStringList { QStringLiteral("1 element out of place was left out") }
                              << "1 Waypoint(s)";
         QTest::newRow("two")
-            << document("<trk><trkseg><trkseg/></trkseg></trk><wpt lat=\"1\" lon=\"1\"><extensions><gpx/>"
+            << document("<trk><trkseg><trkseg/></trkseg></trk><wpt lat=\"1\" lon=\"1\"><gpx/><extensions><gpx/>"
                         "</extensions></wpt>")
             << QStringList { QStringLiteral("2 elements out of place were left out") } << "1 Waypoint(s)";
         QTest::newRow("a waypoint without a position")
@@ -308,6 +327,8 @@ private slots:
         QTest::newRow("no waypoint with a position")
             << document("<wpt><name>Somewhere</name></wpt>")
             << QStringList { QStringLiteral("1 waypoint without a valid position was left out") } << "Waypoints";
+        QTest::newRow("a ride's own values in extensions")
+            << QByteArray(fixtureBytes("gpx/ride-extensions~hand.gpx")) << QStringList() << "Waypoints";
     }
 
     void theChecklistSaysHowManyElementsWereLeftOut()
