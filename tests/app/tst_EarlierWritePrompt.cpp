@@ -132,6 +132,7 @@ private slots:
         QVERIFY(!prompt->isShown());
         QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), kNewPOI);
         QCOMPARE(f->journal->load().size(), 0);
+        QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
         QCOMPARE(wl::test::readFile(kept), kOldPOI);
         QCOMPARE(told.count(), 1);
         QVERIFY2(prompt->notice().contains(kept), qPrintable(prompt->notice()));

@@ -803,6 +803,7 @@ private slots:
         QVERIFY(connected);
         QCOMPARE(f->deviceFile(QStringLiteral(".System/Trips/Ride.trip")), kOldTrip);
         QCOMPARE(f->journal->load().size(), 0);
+        QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
         QCOMPARE(wl::test::readFile(kept), kOldPOI);
         const QString message = connected->settlementMessage.value_or(QString());
         QVERIFY2(message.contains(kept), qPrintable(message));
@@ -873,6 +874,7 @@ private slots:
         QCOMPARE(f->deviceFolder(QStringLiteral("POI")), QStringList { QStringLiteral("Alps.gpi") });
         QCOMPARE(f->journal->load().size(), 0);
         if (underTheName == QStringLiteral("another file")) {
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
             QCOMPARE(wl::test::readFile(kept), kOldPOI);
             QVERIFY2(told.contains(kept), qPrintable(told));
             QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList { kept });
