@@ -310,9 +310,10 @@ std::optional<QString> SafeWriteSettlement::message() const
                                         "%1 is kept on this computer at %2.")
                              .arg(backup.fileName, backup.backupPath));
     for (const Unsettled& write : unsettled) {
-        QString sentence = QStringLiteral("A write of %1 to the navigator is still unfinished; it is tried again at the "
-                                          "next connect.")
-                               .arg(write.fileName);
+        QString sentence
+            = QStringLiteral("A write of %1 to the navigator is still unfinished; it is tried again at the "
+                             "next connect.")
+                  .arg(write.fileName);
         if (write.backupPath)
             sentence += QStringLiteral(" Until then the old %1 is kept on this computer at %2.")
                             .arg(write.fileName, *write.backupPath);
@@ -568,7 +569,8 @@ QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settle(SafeWriteTransaction e
     } else if (entry.stage >= Stage::originalDeleted && entry.stage < Stage::completed && !current) {
         // Without a backup nothing can be put back: whatever stands under the name stays.
         release(entry);
-        throw failure(QStringLiteral("%1 is missing on the navigator and its backup is gone.").arg(entry.replacedName()));
+        throw failure(
+            QStringLiteral("%1 is missing on the navigator and its backup is gone.").arg(entry.replacedName()));
     }
     if (restored) {
         log(QStringLiteral("Restored ") + *restored + QStringLiteral(" from its backup"));

@@ -847,7 +847,8 @@ private slots:
         SafeWriteTransaction entry = wl::test::recordInterruptedWrite(*f->journal, kSerial, { QStringLiteral("POI") },
             QStringLiteral("Alps.gpi"), f->backupDirectory(), kOldPOI, quint64(kNewPOI.size()));
         entry.stage = SafeWriteTransaction::Stage(stage);
-        entry.newFileDigest = QString::fromLatin1(QCryptographicHash::hash(kNewPOI, QCryptographicHash::Sha256).toHex());
+        entry.newFileDigest
+            = QString::fromLatin1(QCryptographicHash::hash(kNewPOI, QCryptographicHash::Sha256).toHex());
         f->journal->upsert(entry);
         const QString kept
             = f->backupDirectory() + QStringLiteral("/Kept/") + uuidText(entry.id) + QStringLiteral("/Alps.gpi");
