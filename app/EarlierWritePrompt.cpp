@@ -21,6 +21,10 @@ EarlierWritePrompt::EarlierWritePrompt(QObject* parent)
     QPointer<EarlierWritePrompt> self(this);
     SafeWriteSettler::setEarlierWriteQuestion(
         [self](EarlierWriteBlocked blocked) { return ask(self, std::move(blocked)); });
+    SafeWriteSettler::setEarlierWriteNotice([self](QString text) {
+        if (self)
+            self->tell(text);
+    });
 }
 
 EarlierWritePrompt::~EarlierWritePrompt()
@@ -28,6 +32,7 @@ EarlierWritePrompt::~EarlierWritePrompt()
     if (installed() == this) {
         installed() = nullptr;
         SafeWriteSettler::setEarlierWriteQuestion({});
+        SafeWriteSettler::setEarlierWriteNotice({});
     }
     if (m_shown) {
         m_shown = false;
@@ -84,6 +89,20 @@ void EarlierWritePrompt::giveUp()
 void EarlierWritePrompt::keep()
 {
     answer(false);
+}
+
+void EarlierWritePrompt::tell(const QString& text)
+{
+    m_notice = m_notice.isEmpty() ? text : m_notice + QStringLiteral("\n\n") + text;
+    emit noticeChanged();
+}
+
+void EarlierWritePrompt::clearNotice()
+{
+    if (m_notice.isEmpty())
+        return;
+    m_notice.clear();
+    emit noticeChanged();
 }
 
 } // namespace wl

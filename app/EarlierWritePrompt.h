@@ -22,11 +22,16 @@ namespace wl {
 // While it lives it is the question every navigator write asks (one window, one question;
 // a second one blocked at the same time is refused). The write waits in its session for the
 // answer. Gone, it answers "Cancel" to a question still open. GUI thread.
+//
+// It also holds, in `notice`, what a write found of an earlier interrupted write of its file
+// and did before it went on (the old file put back, or its backup kept on this computer and
+// where), until the rider closes it.
 class EarlierWritePrompt : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
     Q_PROPERTY(QString message READ message NOTIFY shownChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     explicit EarlierWritePrompt(QObject* parent = nullptr);
@@ -34,6 +39,7 @@ public:
 
     bool isShown() const { return m_shown; }
     QString message() const { return m_message; }
+    QString notice() const { return m_notice; }
 
     // The confirmation's text: the file, why its old file could not be put back, what giving
     // it up does, and where its backup stays.
@@ -43,10 +49,13 @@ public:
     Q_INVOKABLE void giveUp();
     // "Cancel", Escape or any other way of closing.
     Q_INVOKABLE void keep();
+    // The notice closed.
+    Q_INVOKABLE void clearNotice();
 
 signals:
     void shownChanged();
     void answered(bool giveUp);
+    void noticeChanged();
 
 private:
     // The question waiting for its answer: the asking write resumes from answer() directly,
@@ -64,9 +73,12 @@ private:
 
     static QCoro::Task<bool> ask(QPointer<EarlierWritePrompt> self, EarlierWriteBlocked blocked);
     void answer(bool giveUp);
+    // A second notice before the first is closed is added below it.
+    void tell(const QString& text);
 
     bool m_shown = false;
     QString m_message;
+    QString m_notice;
     std::shared_ptr<Pending> m_pending;
 };
 

@@ -253,17 +253,21 @@ QCoro::Task<std::optional<MTPDeviceDetectionResult>> GarminDeviceService::detect
     const QList<SafeWriteTransaction> journal = m_transactionJournal->load();
     const bool pending = std::any_of(journal.begin(), journal.end(),
         [&](const SafeWriteTransaction& entry) { return entry.deviceId == device.serialNumber(); });
+    SafeWriteSettlement settlement;
     if (pending) {
         std::exception_ptr failure;
         try {
-            const SafeWriteSettlement settlement = co_await settleUnfinishedWrites(device, downloadDirectory);
-            result.settlementMessage = settlement.message();
+            settlement = co_await settleUnfinishedWrites(device, downloadDirectory);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure)
             log(QStringLiteral("Unfinished writes left for the next connect: ") + errorDescription(failure));
     }
+    // Whatever the navigator allowed: backups no entry names are kept, and the rider is told
+    // of them and of a journal that could not be read.
+    settlement.append(SafeWriteSettler::keepUnclaimedBackups(*m_transactionJournal, m_backupDirectory));
+    result.settlementMessage = settlement.message();
     co_return result;
 }
 
@@ -273,7 +277,7 @@ QCoro::Task<SafeWriteSettlement> GarminDeviceService::settleUnfinishedWrites(
     const QString serial = device.serialNumber();
     auto operation = [this, serial](MTPClient client) -> QCoro::Task<SafeWriteSettlement> {
         SafeWriteSettler settler(client.session(), m_transactionJournal, m_temporaryFileManager);
-        co_return co_await settler.settleDevice(serial, m_backupDirectory);
+        co_return co_await settler.settleDevice(serial);
     };
     const SafeWriteSettlement settlement = co_await withSession(device, downloadDirectory, std::move(operation));
     if (!settlement.restored.isEmpty())

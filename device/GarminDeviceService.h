@@ -39,8 +39,8 @@ struct MTPDeviceDetectionResult {
     dravon::MTPDevice device;
     bool systemFolderFound = false;
     bool vehicleFolderFound = false;
-    // What settling the navigator's unfinished writes put back, for the user (nothing when
-    // nothing was put back).
+    // What settling the navigator's unfinished writes put back, kept or left for later, and
+    // the backups and journals kept on this computer, for the user (nothing when none).
     std::optional<QString> settlementMessage;
 };
 
@@ -95,14 +95,14 @@ public:
     // never another one attached beside it; without, the first navigator of the scan.
     QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(
         QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
-    // Also settles the navigator's unfinished writes (settleUnfinishedWrites) and reports what
-    // was put back in `settlementMessage`.
+    // Also settles the navigator's unfinished writes (settleUnfinishedWrites), keeps the
+    // backups no journal entry names (SafeWriteSettler::keepUnclaimedBackups) and reports
+    // both in `settlementMessage`.
     QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(
         QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
     // Brings every journalled write of this navigator to its end (SafeWriteSettler): the old
     // or the new file under its name, no canary or device backup left, the entry and its
-    // local backup removed; entries that still need something stay. Also removes the local
-    // backups no entry refers to.
+    // local backup removed; entries that still need something stay.
     QCoro::Task<SafeWriteSettlement> settleUnfinishedWrites(dravon::MTPDevice device, QString downloadDirectory) const;
 
     // Passes the serializer's gate, builds a client, connects its session to `device`, runs

@@ -234,8 +234,7 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
             backedUp = false;
         }
         if (!backedUp) {
-            SafeWriteSettler::removeLocalBackup(entry);
-            m_transactionJournal->remove(entry.id);
+            SafeWriteSettler::dropIncompleteBackup(*m_transactionJournal, entry);
             if (deleteFailureIsFatal) {
                 co_await settleDeleted(deleted);
                 throw GarminDeviceServiceError::backupFailed(fileName);

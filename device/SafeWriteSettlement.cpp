@@ -106,6 +106,12 @@ EarlierWriteQuestion& earlierWriteQuestion()
     return question;
 }
 
+EarlierWriteNotice& earlierWriteNotice()
+{
+    static EarlierWriteNotice notice;
+    return notice;
+}
+
 QString blockedText(const QString& fileName, const QString& reason, const QString& backupPath, bool reconnecting)
 {
     return QStringLiteral("%1 was not written: an earlier write of it was interrupted and its old file could not be "
@@ -187,6 +193,11 @@ EarlierWriteBlocked::EarlierWriteBlocked(QString fileName, QString reason, QUuid
 void SafeWriteSettler::setEarlierWriteQuestion(EarlierWriteQuestion question)
 {
     earlierWriteQuestion() = std::move(question);
+}
+
+void SafeWriteSettler::setEarlierWriteNotice(EarlierWriteNotice notice)
+{
+    earlierWriteNotice() = std::move(notice);
 }
 
 QString SafeWriteSettler::keptBackupPath(const SafeWriteTransaction& entry)
@@ -281,14 +292,14 @@ bool SafeWriteSettler::isInFlight(const QUuid& id)
 void SafeWriteSettlement::append(const SafeWriteSettlement& other)
 {
     restored.append(other.restored);
-    unsettled.append(other.unsettled);
+    unsettled.insert(unsettled.end(), other.unsettled.begin(), other.unsettled.end());
     kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+    unclaimed.insert(unclaimed.end(), other.unclaimed.begin(), other.unclaimed.end());
+    journalsSetAside.append(other.journalsSetAside);
 }
 
 std::optional<QString> SafeWriteSettlement::message() const
 {
-    if (restored.isEmpty() && kept.empty())
-        return std::nullopt;
     QStringList sentences;
     if (!restored.isEmpty())
         sentences.append(QStringLiteral("An earlier write to the navigator was interrupted. Put back from its backup: ")
@@ -298,11 +309,28 @@ std::optional<QString> SafeWriteSettlement::message() const
                                         "was written by something else since: it stays on the navigator, and the old "
                                         "%1 is kept on this computer at %2.")
                              .arg(backup.fileName, backup.backupPath));
-    QString text = sentences.join(QLatin1Char(' '));
-    if (!unsettled.isEmpty())
-        text += QStringLiteral(" Still unfinished, tried again at the next connect: ")
-            + unsettled.join(QStringLiteral(", ")) + QStringLiteral(".");
-    return text;
+    for (const Unsettled& write : unsettled) {
+        QString sentence
+            = QStringLiteral("A write of %1 to the navigator is still unfinished; it is tried again at the "
+                             "next connect.")
+                  .arg(write.fileName);
+        if (write.backupPath)
+            sentence += QStringLiteral(" Until then the old %1 is kept on this computer at %2.")
+                            .arg(write.fileName, *write.backupPath);
+        sentences.append(sentence);
+    }
+    if (!journalsSetAside.isEmpty())
+        sentences.append(QStringLiteral("The record of unfinished writes to navigators could not be read. It is set "
+                                        "aside unchanged in this app's settings (%1), and no backup it may name is "
+                                        "deleted.")
+                             .arg(journalsSetAside.join(QStringLiteral(", "))));
+    for (const KeptBackup& backup : unclaimed)
+        sentences.append(QStringLiteral("A backup of %1 from an interrupted write to a navigator, which no record of "
+                                        "unfinished writes names, is kept on this computer at %2.")
+                             .arg(backup.fileName, backup.backupPath));
+    if (sentences.isEmpty())
+        return std::nullopt;
+    return sentences.join(QLatin1Char(' '));
 }
 
 SafeWriteSettler::SafeWriteSettler(std::shared_ptr<dravon::MTPSession> session,
@@ -461,7 +489,7 @@ QCoro::Task<SafeWriteSettler::Standing> SafeWriteSettler::whatStands(SafeWriteTr
         else if (digest && digest == entry.backupDigest)
             standing = Standing::oldFile;
         else if (!entry.nameReleased
-            && ((newBytes && isCutCopyOf(copy, *newBytes))
+            && ((entry.stage >= Stage::originalDeleted && newBytes && isCutCopyOf(copy, *newBytes))
                 || (entry.restoreStarted && oldBytes && isCutCopyOf(copy, *oldBytes))))
             standing = Standing::cutShort;
     } catch (const MTPDownloadTooLarge&) {
@@ -510,9 +538,11 @@ QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settle(SafeWriteTransaction e
 
     std::optional<QString> restored;
     std::optional<MTPFile> current = fileUnderName(entries, entry);
-    if (entry.stage >= Stage::originalDeleted && entry.stage < Stage::completed) {
-        // Without a backup nothing can be put back: whatever stands under the name stays.
-        if (current && backupReady) {
+    // Before originalDeleted the delete may still have happened (it failed on the way back, or
+    // the process ended during it), and anything may have been put under the name since: what
+    // stands there is looked at as at every later stage before the backup goes.
+    if (entry.stage < Stage::completed && backupReady) {
+        if (current) {
             switch (co_await whatStands(entry, *current)) {
             case Standing::newFile:
             case Standing::oldFile:
@@ -533,19 +563,14 @@ QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settle(SafeWriteTransaction e
             }
         }
         if (!current) {
-            if (backupReady) {
-                co_await restoreOrRelease(entry, *folderId);
-                restored = entry.replacedName();
-            } else {
-                release(entry);
-                throw failure(QStringLiteral("%1 is missing on the navigator and its backup is gone.")
-                                  .arg(entry.replacedName()));
-            }
+            co_await restoreOrRelease(entry, *folderId);
+            restored = entry.replacedName();
         }
-    } else if (entry.stage < Stage::originalDeleted && !current && backupReady) {
-        // Deleted, but the process ended before the journal heard of it.
-        co_await restoreOrRelease(entry, *folderId);
-        restored = entry.replacedName();
+    } else if (entry.stage >= Stage::originalDeleted && entry.stage < Stage::completed && !current) {
+        // Without a backup nothing can be put back: whatever stands under the name stays.
+        release(entry);
+        throw failure(
+            QStringLiteral("%1 is missing on the navigator and its backup is gone.").arg(entry.replacedName()));
     }
     if (restored) {
         log(QStringLiteral("Restored ") + *restored + QStringLiteral(" from its backup"));
@@ -557,9 +582,10 @@ QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settle(SafeWriteTransaction e
     co_return settled;
 }
 
-QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
+QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleEarlierWrites(
     QString deviceSerial, quint32 storageId, quint32 folderId, QStringList folderPath, QString fileName)
 {
+    SafeWriteSettlement settlement;
     for (const SafeWriteTransaction& entry : m_journal->load()) {
         if (entry.deviceId != deviceSerial || entry.storageId != storageId || isInFlight(entry.id)
             || !samePath(entry.folderPath, folderPath)
@@ -568,9 +594,7 @@ QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
             continue;
         std::exception_ptr error;
         try {
-            const SafeWriteSettlement settled = co_await settle(entry, folderId);
-            if (const std::optional<QString> message = settled.message())
-                log(*message);
+            settlement.append(co_await settle(entry, folderId));
         } catch (...) {
             error = std::current_exception();
         }
@@ -596,9 +620,16 @@ QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
             throw blocked;
         giveUp(*m_journal, entry);
     }
+    if (const std::optional<QString> message = settlement.message()) {
+        log(*message);
+        // A copy: the notice may be replaced by what it runs.
+        if (const EarlierWriteNotice notice = earlierWriteNotice())
+            notice(*message);
+    }
+    co_return settlement;
 }
 
-QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleDevice(QString deviceSerial, QString backupDirectory)
+QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleDevice(QString deviceSerial)
 {
     SafeWriteSettlement settlement;
     for (const SafeWriteTransaction& entry : m_journal->load()) {
@@ -613,23 +644,70 @@ QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleDevice(QString deviceSe
         if (error) {
             log(QStringLiteral("Could not settle the write of ") + entry.filename + QStringLiteral(": ")
                 + deviceErrorText(error));
-            settlement.unsettled.append(entry.replacedName());
-        }
-    }
-
-    // Backups that no entry refers to belong to nothing that still needs them.
-    std::set<QString> referenced;
-    for (const SafeWriteTransaction& entry : m_journal->load())
-        referenced.insert(uuidText(entry.id));
-    const QFileInfoList folders = QDir(backupDirectory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo& folder : folders) {
-        // Only the folders the writes make (named after their ids) are ever removed.
-        if (parseUuid(folder.fileName()) && !referenced.count(folder.fileName()) && !folder.isSymLink()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(fsPath(folder.absoluteFilePath()), ignored);
+            std::optional<QString> backup;
+            if (entry.localBackupPath && QFileInfo(*entry.localBackupPath).isFile())
+                backup = *entry.localBackupPath;
+            settlement.unsettled.push_back({ entry.replacedName(), backup });
         }
     }
     co_return settlement;
+}
+
+SafeWriteSettlement SafeWriteSettler::keepUnclaimedBackups(TransactionJournal& journal, const QString& backupDirectory)
+{
+    SafeWriteSettlement settlement;
+    // Loaded first: a journal that cannot be read is set aside here and reported below.
+    std::set<QString> named;
+    for (const SafeWriteTransaction& entry : journal.load())
+        named.insert(uuidText(entry.id));
+    const QDir backups(backupDirectory);
+    const QFileInfoList folders = backups.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& folder : folders) {
+        // Only the folders the writes make (named after their ids) are looked at.
+        if (!parseUuid(folder.fileName()) || named.count(folder.fileName()) || folder.isSymLink())
+            continue;
+        const QDir contents(folder.absoluteFilePath());
+        if (contents.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            backups.rmdir(folder.fileName());
+            continue;
+        }
+        QString to = backups.filePath(QStringLiteral("Kept/") + folder.fileName());
+        for (int n = 2; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
+            to = backups.filePath(QStringLiteral("Kept/%1-%2").arg(folder.fileName()).arg(n));
+        std::error_code error;
+        std::filesystem::create_directories(fsPath(QFileInfo(to).path()), error);
+        if (!error)
+            std::filesystem::rename(fsPath(folder.absoluteFilePath()), fsPath(to), error);
+        if (error) {
+            // It stays where it is, and is told again at the next connect.
+            log(QStringLiteral("Could not move the unclaimed backup folder %1 to %2: %3")
+                    .arg(folder.absoluteFilePath(), to, QString::fromStdString(error.message())));
+            to = folder.absoluteFilePath();
+        } else {
+            log(QStringLiteral("Kept the backup folder no journal entry names at ") + to);
+        }
+        // The old file goes by its own name; the copy of a write's new bytes ends in ".new".
+        const QFileInfoList files = QDir(to).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        auto backup = std::find_if(files.begin(), files.end(),
+            [](const QFileInfo& file) { return !file.fileName().endsWith(QStringLiteral(".new")); });
+        if (backup == files.end())
+            backup = files.begin();
+        if (backup == files.end())
+            settlement.unclaimed.push_back({ folder.fileName(), to });
+        else
+            settlement.unclaimed.push_back({ backup->fileName(), backup->absoluteFilePath() });
+    }
+    settlement.journalsSetAside = journal.takeSetAside();
+    return settlement;
+}
+
+void SafeWriteSettler::dropIncompleteBackup(TransactionJournal& journal, const SafeWriteTransaction& entry)
+{
+    if (entry.stage >= Stage::localBackupCreated)
+        throw failure(QStringLiteral("The backup of %1 is whole and stays at %2.")
+                          .arg(entry.replacedName(), entry.localBackupPath.value_or(QString())));
+    removeLocalBackup(entry);
+    journal.remove(entry.id);
 }
 
 } // namespace wl

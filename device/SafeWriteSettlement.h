@@ -26,20 +26,30 @@ namespace wl {
 struct SafeWriteSettlement {
     // The files put back from their backups, in journal order.
     QStringList restored;
-    // The files whose writes still need something (the navigator could not be reached, a
-    // restore or a clean-up failed); their entries and backups stay for the next connect.
-    QStringList unsettled;
-    // A file found under the name of an interrupted write that is neither its new file, nor
-    // its old one, nor an upload of the write cut short: it stays on the navigator, and the
-    // old file's backup stays on this computer.
+    // A write that still needs something (the navigator could not be reached, a restore or a
+    // clean-up failed): its entry and backup stay for the next connect.
+    struct Unsettled {
+        QString fileName;
+        // Where the old file's backup stays meanwhile; nothing when the write holds none.
+        std::optional<QString> backupPath;
+    };
+    std::vector<Unsettled> unsettled;
+    // A file found under the name of an interrupted write that is not proven to be its new
+    // file, nor its old one, nor an upload of the write cut short: it stays on the navigator,
+    // and the old file's backup stays on this computer.
     struct KeptBackup {
         QString fileName;
         QString backupPath;
     };
     std::vector<KeptBackup> kept;
+    // Backups that no readable journal entry names (their entry lost with a journal that could
+    // not be read, or never written by this version): kept on this computer, where they went.
+    std::vector<KeptBackup> unclaimed;
+    // The settings keys under which journals that could not be read were set aside.
+    QStringList journalsSetAside;
 
     void append(const SafeWriteSettlement& other);
-    // The text for the user, or nothing when no file was put back or kept and nothing is left.
+    // The text for the user, or nothing when nothing was put back, kept, set aside or left.
     std::optional<QString> message() const;
 };
 
@@ -73,6 +83,9 @@ private:
 // Asked when a write is blocked by an earlier one (inside the write's session, which waits
 // for the answer): true gives the old file up and lets the write go on.
 using EarlierWriteQuestion = std::function<QCoro::Task<bool>(EarlierWriteBlocked)>;
+// Told, for the rider, what settling the earlier writes of a name did before a write went on
+// (an old file put back, or its backup kept on this computer and where).
+using EarlierWriteNotice = std::function<void(QString)>;
 
 // Brings one journalled write to its end on a connected session: afterwards the navigator
 // holds the old or the new file under its name, the write's canary and device backup are
@@ -108,13 +121,17 @@ public:
     // this navigator, so that none of them later takes the new file for an incomplete upload of
     // its own. An entry with nothing left to put back is retired; one whose old file could not
     // be put back stops the write (EarlierWriteBlocked), the navigator unchanged by it, unless
-    // the rider, asked, gives that old file up.
-    QCoro::Task<> settleEarlierWrites(
+    // the rider, asked, gives that old file up. What was put back or kept goes to the notice
+    // (setEarlierWriteNotice) and is handed back.
+    QCoro::Task<SafeWriteSettlement> settleEarlierWrites(
         QString deviceSerial, quint32 storageId, quint32 folderId, QStringList folderPath, QString fileName);
 
     // The question asked of the rider when a write is blocked by an earlier one; none (the
     // default) refuses the write with EarlierWriteBlocked. GUI thread.
     static void setEarlierWriteQuestion(EarlierWriteQuestion question);
+    // Where settleEarlierWrites tells what it put back or kept; none (the default) only logs
+    // it. GUI thread.
+    static void setEarlierWriteNotice(EarlierWriteNotice notice);
     // Where the backup of a given-up write stays: outside the writes' own folders, which go
     // once no entry refers to them.
     static QString keptBackupPath(const SafeWriteTransaction& entry);
@@ -133,9 +150,18 @@ public:
     // backup. Throws when the copy cannot be made.
     static void recordContents(SafeWriteTransaction& entry, const QString& newFilePath);
 
-    // Settles every entry of the device with this serial, one after the other, then removes
-    // from `backupDirectory` every folder that no journal entry refers to.
-    QCoro::Task<SafeWriteSettlement> settleDevice(QString deviceSerial, QString backupDirectory);
+    // Settles every entry of the device with this serial, one after the other.
+    QCoro::Task<SafeWriteSettlement> settleDevice(QString deviceSerial);
+    // On this computer alone, at every connect: moves every backup folder of `backupDirectory`
+    // that no readable journal entry names to its "Kept" folder (a folder with nothing in it
+    // goes), and reports those and the journals set aside since the last call. A backup is
+    // deleted only by the settling of the entry that names it; without one nothing proves
+    // that the navigator still holds the file.
+    static SafeWriteSettlement keepUnclaimedBackups(TransactionJournal& journal, const QString& backupDirectory);
+    // An entry whose local backup never became whole (its stage is before
+    // localBackupCreated, so the old file was never touched): what the backup download left
+    // goes, and so does the entry.
+    static void dropIncompleteBackup(TransactionJournal& journal, const SafeWriteTransaction& entry);
 
     // The folder at `path` (names from the storage root; the exact name first, then the same
     // name in another letter case); nothing when a step is missing.
@@ -145,9 +171,6 @@ public:
     // folders at most three levels deep; nothing when it is not found there.
     static QCoro::Task<std::optional<QStringList>> folderPathOf(
         std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId);
-
-    // Removes the local backup of the entry with the folder the write made for it.
-    static void removeLocalBackup(const SafeWriteTransaction& entry);
 
     // Marks the entries of a write still running in this process for as long as it lives:
     // a connect meanwhile leaves them (and their backups) to the write. GUI thread.
@@ -165,6 +188,11 @@ public:
     static bool isInFlight(const QUuid& id);
 
 private:
+    // Removes the local backup of the entry with the folder the write made for it: the one
+    // place a backup is deleted, called once the file under the name is proven to be the new
+    // or the old file, or when the entry holds no whole backup.
+    static void removeLocalBackup(const SafeWriteTransaction& entry);
+
     enum class Standing { newFile, oldFile, cutShort, elsewhere };
     // What the file `found` under the entry's name is, read from the navigator.
     QCoro::Task<Standing> whatStands(SafeWriteTransaction entry, dravon::MTPFile found);

@@ -163,27 +163,58 @@ QList<SafeWriteTransaction> TransactionJournal::load() const
     // What another process (an earlier run that ended in the middle of a write) left on disk
     // counts, not an older copy held in memory.
     m_settings->sync();
+    if (!m_settings->contains(m_storageKey))
+        return {};
+    // A value cut short on disk reads back as text, not as the bytes written: it is as
+    // unreadable as text that does not decode, and is set aside the same way.
     const std::optional<QByteArray> stored = m_settings->data(m_storageKey);
-    if (!stored)
-        return {};
-    try {
-        return decode(*stored);
-    } catch (const JsonDecodeError& error) {
-        // The entries may name backups that are the only copy of a file; a journal this
-        // version cannot read is kept for a person to look at, and the next write starts a
-        // new one instead of writing over it.
-        const QString base = m_storageKey + QStringLiteral(".unreadable-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-        QString key = base;
-        for (int n = 2; m_settings->contains(key); ++n)
-            key = base + QStringLiteral("-%1").arg(n);
-        m_settings->setValue(key, *stored);
-        m_settings->remove(m_storageKey);
-        m_settings->sync();
-        printLine(QStringLiteral("[TransactionJournal] The journal could not be read (") + error.message()
-            + QStringLiteral("); it is kept under ") + key);
-        return {};
+    QString why = QStringLiteral("it is not the stored form of a journal");
+    if (stored) {
+        try {
+            return decode(*stored);
+        } catch (const JsonDecodeError& error) {
+            why = error.message();
+        }
     }
+    // The entries may name backups that are the only copy of a file; a journal this version
+    // cannot read is kept whole for a person to look at, the next connect tells the rider
+    // (takeSetAside), and the next write starts a new one instead of writing over it.
+    const QString base = m_storageKey + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    QString key = base;
+    for (int n = 2; m_settings->contains(key); ++n)
+        key = base + QStringLiteral("-%1").arg(n);
+    m_settings->setValue(key, m_settings->value(m_storageKey));
+    QStringList untold = setAsideKeys();
+    untold.append(key);
+    m_settings->setValue(untoldKey(), untold.join(QLatin1Char('\n')));
+    m_settings->remove(m_storageKey);
+    m_settings->sync();
+    printLine(QStringLiteral("[TransactionJournal] The journal could not be read (") + why
+        + QStringLiteral("); it is kept under ") + key);
+    return {};
+}
+
+QString TransactionJournal::untoldKey() const
+{
+    return m_storageKey + QStringLiteral(".setAsideUntold");
+}
+
+QStringList TransactionJournal::setAsideKeys() const
+{
+    const QString untold = m_settings->string(untoldKey()).value_or(QString());
+    return untold.isEmpty() ? QStringList() : untold.split(QLatin1Char('\n'));
+}
+
+QStringList TransactionJournal::takeSetAside()
+{
+    m_settings->sync();
+    const QStringList keys = setAsideKeys();
+    if (!keys.isEmpty()) {
+        m_settings->remove(untoldKey());
+        m_settings->sync();
+    }
+    return keys;
 }
 
 void TransactionJournal::save(const QList<SafeWriteTransaction>& transactions)

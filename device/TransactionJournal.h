@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,9 +27,14 @@ public:
 
     const QString& storageKey() const { return m_storageKey; }
 
-    // Empty when nothing is stored or the stored text cannot be decoded; such text is moved
-    // to the key "<storageKey>.unreadable-<UTC time>" (with "-2", "-3"… when taken).
+    // Empty when nothing is stored or the stored value cannot be decoded (also a value cut
+    // short, which reads back as text); such a value is moved whole to the key
+    // "<storageKey>.unreadable-<UTC time>" (with "-2", "-3"… when taken) and noted for
+    // takeSetAside.
     QList<SafeWriteTransaction> load() const;
+    // The keys of the journals set aside since the last call, oldest first; they are then
+    // forgotten (the journals themselves stay under their keys).
+    QStringList takeSetAside();
     void save(const QList<SafeWriteTransaction>& transactions);
     // Replaces the entry with the same id in place, or appends it.
     void upsert(const SafeWriteTransaction& transaction);
@@ -41,6 +47,10 @@ public:
     static QList<SafeWriteTransaction> decode(const QByteArray& text);
 
 private:
+    // Where the keys of the set-aside journals not yet told wait, one a line.
+    QString untoldKey() const;
+    QStringList setAsideKeys() const;
+
     std::unique_ptr<Settings> m_settings;
     QString m_storageKey;
 };

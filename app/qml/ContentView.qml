@@ -136,6 +136,13 @@ Item {
         // Closing comes before the pressed button is told: only a close without an answer keeps.
         onDismissed: Qt.callLater(() => { if (earlierWritePrompt.shown) earlierWritePrompt.keep() })
     }
+    // What a write found of an earlier interrupted write of its file and did before it went on.
+    MessageAlert {
+        objectName: "earlierWriteNotice"
+        titleText: "Earlier Write Settled"
+        text: earlierWritePrompt.notice !== "" ? earlierWritePrompt.notice : null
+        onCleared: earlierWritePrompt.clearNotice()
+    }
     // Opens "Generate POI File" for the target ("device" or "library") and the library folder
     // (names below the library's POI folder).
     function openGeneratePOIWindow(target, libraryFolder) {

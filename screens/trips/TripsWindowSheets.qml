@@ -16,7 +16,7 @@ Item {
     }
     MessageAlert {
         objectName: "settlementAlert"
-        titleText: "Files Put Back"
+        titleText: "Interrupted Writes"
         text: controller.tripList.settlementMessage !== "" ? controller.tripList.settlementMessage : null
         onCleared: controller.tripList.clearSettlementMessage()
     }

@@ -116,6 +116,32 @@ private slots:
         QCOMPARE(shown.count(), answer == QStringLiteral("closed") ? 1 : 2);
     }
 
+    // The earlier write's name now holds a file another writer put there: the write keeps
+    // the old file's backup on this computer and goes on without a question, and the window's
+    // notice tells where the backup is kept until the rider closes it.
+    void aBackupKeptBeforeTheWriteIsTold()
+    {
+        auto prompt = std::make_unique<EarlierWritePrompt>();
+        QSignalSpy told(prompt.get(), &EarlierWritePrompt::noticeChanged);
+        f->navigator.addFile("POI/Alps.gpi", QByteArray("ANOTHER ") + QByteArray(40, 'a'));
+        const QString kept
+            = f->backupDirectory() + QStringLiteral("/Kept/") + uuidText(m_entry.id) + QStringLiteral("/Alps.gpi");
+
+        awaitTask(f->service->uploadPOIFile(f->stage(QStringLiteral("Alps.gpi"), kNewPOI),
+            POIStorageLocation::internalStorage, f->downloadDirectory(), kSerial));
+        QVERIFY(!prompt->isShown());
+        QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), kNewPOI);
+        QCOMPARE(f->journal->load().size(), 0);
+        QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        QCOMPARE(wl::test::readFile(kept), kOldPOI);
+        QCOMPARE(told.count(), 1);
+        QVERIFY2(prompt->notice().contains(kept), qPrintable(prompt->notice()));
+
+        prompt->clearNotice();
+        QCOMPARE(prompt->notice(), QString());
+        QCOMPARE(told.count(), 2);
+    }
+
     // Without a window nothing is asked: the write is refused at once.
     void noWindowNoQuestion()
     {

@@ -669,6 +669,19 @@ private slots:
 
         QVERIFY(bench.open());
         QQuickWindow* window = bench.window;
+        // The connect cannot put the old file back either: it says that the write is still
+        // unfinished and where the old file's backup stays meanwhile.
+        const QString unfinished = QStringLiteral("A write of Cafes.gpi to the navigator is still unfinished");
+        QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, unfinished), 20000);
+        QVERIFY2(!shownAlertTexts(window).filter(*entry.localBackupPath).isEmpty(),
+            qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
+        QList<QQuickItem*> ok;
+        wl::test::collectItems(wl::test::rootItem(window), QStringLiteral("alertButton_OK"), ok);
+        ok.removeIf([](QQuickItem* item) { return !isShown(item); });
+        QCOMPARE(ok.size(), 1);
+        click(window, ok.constFirst());
+        QTRY_VERIFY(!showsAlertStartingWith(window, unfinished));
+
         QQuickItem* start = bench.prepare(libraryPOI);
         QVERIFY2(start, "the write could not be brought to its start");
         click(window, start);

@@ -11,6 +11,7 @@
 #include "tests/device/InterruptedWrite.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QCryptographicHash>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QScopeGuard>
@@ -742,6 +743,166 @@ private slots:
         QCOMPARE(f->deviceFile("POI/canary_tiny.dat"), QByteArray("the rider's too"));
         QCOMPARE(f->deviceFolder("POI"), (QStringList { "Alps.gpi", "Alps.gpi.tmp", "canary_tiny.dat" }));
         QCOMPARE(f->journal->load().size(), 0);
+    }
+
+    // The journal names the only copy of an old file (the write was cut after the old file
+    // went) and then cannot be read: garbage, a value cut short on disk, or a stage that another
+    // version writes. A later write of another file leaves an entry of its own, and the next
+    // connect settles it. The backup no readable entry names is never deleted: it is kept on
+    // this computer, and that connect tells the rider where and that the journal was set aside,
+    // once.
+    void aBackupOfAJournalThatCannotBeReadIsKept_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("garbage, another write settled later") << QStringLiteral("garbage");
+        QTest::newRow("cut, another write settled later") << QStringLiteral("cut");
+        QTest::newRow("unknown stage, another write settled later") << QStringLiteral("unknown stage");
+    }
+    void aBackupOfAJournalThatCannotBeReadIsKept()
+    {
+        QFETCH(QString, damage);
+        QVERIFY_THROWS_EXCEPTION(std::exception, runWrite(writerOf(*f), Write::poi, kNewPOI, [&] {
+            f->navigator.setFaults(QJsonObject { { "pullOnUpload", QJsonArray { "Alps.gpi" } } });
+        }));
+        f->navigator.setFaults({});
+        QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), QByteArray("<missing>"));
+        const QList<SafeWriteTransaction> cut = f->journal->load();
+        QCOMPARE(cut.size(), 1);
+        QCOMPARE(wl::test::readFile(*cut[0].localBackupPath), kOldPOI);
+        const QString kept = keptBackupOfTheWrite(QStringLiteral("Alps.gpi"));
+
+        const QString key = SettingsKeys::refinedSafeWriteTransactions;
+        if (damage == QStringLiteral("garbage")) {
+            f->settings->setValue(key, QByteArray("\x01\x02 not a journal"));
+        } else if (damage == QStringLiteral("unknown stage")) {
+            QByteArray text = TransactionJournal::encode(cut);
+            QVERIFY(text.contains("\"stage\":\"originalDeleted\""));
+            text.replace("\"stage\":\"originalDeleted\"", "\"stage\":\"uploadVerified\"");
+            f->settings->setValue(key, text);
+        } else {
+            // The settings file ends in the middle of the journal's value.
+            f->settings->sync();
+            const QString file = f->home() + QStringLiteral("/defaults.ini");
+            const QByteArray whole = wl::test::readFile(file);
+            const qsizetype line = whole.indexOf(key.toUtf8() + '=');
+            QVERIFY(line >= 0);
+            const qsizetype end = whole.indexOf('\n', line) < 0 ? whole.size() : whole.indexOf('\n', line);
+            wl::test::writeFile(file, whole.left(line + (end - line) / 2));
+        }
+        f->settings->sync();
+
+        // A write of another file is cut as well and left for the next connect.
+        QVERIFY_THROWS_EXCEPTION(std::exception, runWrite(writerOf(*f), Write::trip, kNewTrip, [&] {
+            f->navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "Ride.trip" } } });
+        }));
+        f->navigator.setFaults({});
+        QCOMPARE(f->journal->load().size(), 1);
+
+        const std::optional<MTPDeviceDetectionResult> connected
+            = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        QCOMPARE(f->deviceFile(QStringLiteral(".System/Trips/Ride.trip")), kOldTrip);
+        QCOMPARE(f->journal->load().size(), 0);
+        QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        QCOMPARE(wl::test::readFile(kept), kOldPOI);
+        const QString message = connected->settlementMessage.value_or(QString());
+        QVERIFY2(message.contains(kept), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("could not be read")), qPrintable(message));
+        QVERIFY2(message.contains(key + QStringLiteral(".unreadable-")), qPrintable(message));
+
+        // Told once; the backup stays.
+        const std::optional<MTPDeviceDetectionResult> again
+            = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(again);
+        QVERIFY2(!again->settlementMessage, qPrintable(again->settlementMessage.value_or(QString())));
+        QCOMPARE(wl::test::readFile(kept), kOldPOI);
+    }
+
+    // A write that ended before its journal heard that the old file was deleted (the delete
+    // failed on the way back, or the process ended during it) is settled by what stands under
+    // the name, as at every later stage: the old file is cleaned up after, an empty name gets
+    // the old file back, and a file another writer put there stays while the old file's
+    // backup is kept on this computer and the rider told where, at a connect or by the write
+    // of the name that settles it.
+    void aWriteCutBeforeItsDeleteWasRecordedLooksBeforeItsBackupGoes_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("underTheName"); // "old file", "nothing", "another file"
+        QTest::addColumn<QString>("settledBy"); // "connect", "write"
+        for (const SafeWriteTransaction::Stage stage :
+            { SafeWriteTransaction::Stage::localBackupCreated, SafeWriteTransaction::Stage::deviceBackupCreated }) {
+            const QString stageName = SafeWriteTransaction::stageName(stage);
+            for (const char* under : { "old file", "nothing", "another file" }) {
+                for (const char* by : { "connect", "write" })
+                    QTest::addRow("%s, %s under the name, settled by a %s", qPrintable(stageName), under, by)
+                        << int(stage) << QString::fromLatin1(under) << QString::fromLatin1(by);
+            }
+        }
+    }
+    void aWriteCutBeforeItsDeleteWasRecordedLooksBeforeItsBackupGoes()
+    {
+        QFETCH(int, stage);
+        QFETCH(QString, underTheName);
+        QFETCH(QString, settledBy);
+        SafeWriteTransaction entry = wl::test::recordInterruptedWrite(*f->journal, kSerial, { QStringLiteral("POI") },
+            QStringLiteral("Alps.gpi"), f->backupDirectory(), kOldPOI, quint64(kNewPOI.size()));
+        entry.stage = SafeWriteTransaction::Stage(stage);
+        entry.newFileDigest
+            = QString::fromLatin1(QCryptographicHash::hash(kNewPOI, QCryptographicHash::Sha256).toHex());
+        f->journal->upsert(entry);
+        const QString kept
+            = f->backupDirectory() + QStringLiteral("/Kept/") + uuidText(entry.id) + QStringLiteral("/Alps.gpi");
+        const QByteArray another = QByteArray("ANOTHER ") + QByteArray(kOldPOI.size() - 8, 'a');
+        if (underTheName != QStringLiteral("old file"))
+            QFile::remove(f->navigator.storagePath() + QStringLiteral("/POI/Alps.gpi"));
+        if (underTheName == QStringLiteral("another file"))
+            f->navigator.addFile("POI/Alps.gpi", another);
+
+        QString told;
+        if (settledBy == QStringLiteral("write")) {
+            SafeWriteSettler::setEarlierWriteNotice([&told](QString text) { told += text; });
+            const auto forget = qScopeGuard([] { SafeWriteSettler::setEarlierWriteNotice({}); });
+            runWrite(writerOf(*f), Write::poi, kNewPOI, [] {});
+            QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), kNewPOI);
+        } else {
+            const std::optional<MTPDeviceDetectionResult> connected
+                = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+            QVERIFY(connected);
+            told = connected->settlementMessage.value_or(QString());
+            QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")),
+                underTheName == QStringLiteral("another file") ? another : kOldPOI);
+        }
+        QCOMPARE(f->deviceFolder(QStringLiteral("POI")), QStringList { QStringLiteral("Alps.gpi") });
+        QCOMPARE(f->journal->load().size(), 0);
+        if (underTheName == QStringLiteral("another file")) {
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+            QCOMPARE(wl::test::readFile(kept), kOldPOI);
+            QVERIFY2(told.contains(kept), qPrintable(told));
+            QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList { kept });
+        } else {
+            QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+            if (underTheName == QStringLiteral("nothing"))
+                QVERIFY2(told.contains(QStringLiteral("Put back from its backup: Alps.gpi")), qPrintable(told));
+            else
+                QVERIFY2(told.isEmpty(), qPrintable(told));
+        }
+    }
+
+    // A write the connect cannot finish (its folder is not on the navigator) is told as still
+    // unfinished, with where the old file's backup stays meanwhile.
+    void aWriteLeftUnfinishedIsToldWithItsBackup()
+    {
+        const SafeWriteTransaction entry = wl::test::recordInterruptedWrite(*f->journal, kSerial,
+            { QStringLiteral("Elsewhere") }, QStringLiteral("Alps.gpi"), f->backupDirectory(), kOldPOI);
+        const std::optional<MTPDeviceDetectionResult> connected
+            = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        const QString message = connected->settlementMessage.value_or(QString());
+        QVERIFY2(message.contains(QStringLiteral("A write of Alps.gpi to the navigator is still unfinished")),
+            qPrintable(message));
+        QVERIFY2(message.contains(*entry.localBackupPath), qPrintable(message));
+        QCOMPARE(f->journal->load(), QList<SafeWriteTransaction> { entry });
+        QCOMPARE(wl::test::readFile(*entry.localBackupPath), kOldPOI);
     }
 
     void unsettledEntriesOfAnotherNavigatorStay()

@@ -174,19 +174,53 @@ private slots:
         };
         for (const QString& key : setAside())
             m_settings->remove(key);
-        m_settings->setValue(SettingsKeys::refinedSafeWriteTransactions, stored);
         TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        journal.takeSetAside();
+        m_settings->setValue(SettingsKeys::refinedSafeWriteTransactions, stored);
         QVERIFY(journal.load().isEmpty());
         journal.upsert(transaction(kSecond));
         QCOMPARE(journal.load().size(), 1);
         QCOMPARE(setAside().size(), 1);
         QCOMPARE(*m_settings->data(setAside().front()), stored);
+        QCOMPARE(journal.takeSetAside(), setAside());
 
         m_settings->setValue(SettingsKeys::refinedSafeWriteTransactions, stored + "x");
         QVERIFY(journal.load().isEmpty());
         const QStringList keys = setAside();
         QCOMPARE(keys.size(), 2);
         QVERIFY(*m_settings->data(keys[0]) != *m_settings->data(keys[1]));
+    }
+
+    // The settings file ends in the middle of the journal's value (a write of it cut short):
+    // the value reads back as text, not as the journal's bytes. It is set aside whole like any
+    // journal that cannot be read, the next write does not write over it, and the set-aside
+    // keys are handed out once, for the rider to be told.
+    void aJournalCutShortOnDiskIsSetAsideWhole()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("defaults.ini"));
+        TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        journal.takeSetAside();
+        journal.save({ transaction(kFirst, Stage::originalDeleted), transaction(kSecond) });
+        const QByteArray whole = wl::test::readFile(file);
+        const qsizetype line = whole.indexOf("RefinedSafeWriteTransactions=");
+        QVERIFY(line >= 0);
+        const qsizetype end = whole.indexOf('\n', line) < 0 ? whole.size() : whole.indexOf('\n', line);
+        wl::test::writeFile(file, whole.left(line + (end - line) / 2));
+        const QVariant cut = QSettings(file, QSettings::IniFormat).value(SettingsKeys::refinedSafeWriteTransactions);
+        QVERIFY(cut.isValid());
+
+        QVERIFY(journal.load().isEmpty());
+        const QStringList setAside = journal.takeSetAside();
+        QCOMPARE(setAside.size(), 1);
+        QVERIFY(setAside[0].startsWith(QStringLiteral("RefinedSafeWriteTransactions.unreadable-")));
+        QCOMPARE(m_settings->value(setAside[0]), cut);
+        QCOMPARE(journal.takeSetAside(), QStringList());
+
+        journal.upsert(transaction(kSecond));
+        QCOMPARE(journal.load().size(), 1);
+        QCOMPARE(m_settings->value(setAside[0]), cut);
+        QCOMPARE(journal.takeSetAside(), QStringList());
+        m_settings->remove(setAside[0]);
     }
 
     void unknownKeysAndNullOptionalsAreAccepted()

@@ -497,6 +497,33 @@ private slots:
         QCOMPARE(f->viewModel->settlementMessage(), QString());
     }
 
+    // The journal of an interrupted write cannot be read any more: the connect keeps the backup
+    // it named on this computer and the list tells the rider where, and that the journal was
+    // set aside.
+    void aConnectTellsWhereTheBackupOfAJournalThatCannotBeReadIsKept()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.activate();
+        const SafeWriteTransaction entry = wl::test::recordInterruptedWrite(*f->device.journal,
+            QStringLiteral("3400000001"), { ".System", "Trips" }, QStringLiteral("Ride.trip"),
+            f->device.backupDirectory(), TripListFixture::trip(QStringLiteral("Ride back")), 12345);
+        const QByteArray backup = wl::test::readFile(*entry.localBackupPath);
+        f->device.settings->setValue(SettingsKeys::refinedSafeWriteTransactions, QByteArray("[{\"id\""));
+
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(f->viewModel->showConnectionDialog());
+        QSignalSpy told(f->viewModel.get(), &TripListViewModel::settlementMessageChanged);
+        QVERIFY(f->load([&] { f->viewModel->confirmConnection(); }));
+        QCOMPARE(told.size(), 1);
+        const QString kept = f->device.backupDirectory() + QStringLiteral("/Kept/") + uuidText(entry.id)
+            + QStringLiteral("/Ride.trip");
+        const QString message = f->viewModel->settlementMessage();
+        QVERIFY2(message.contains(kept), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("could not be read")), qPrintable(message));
+        QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        QCOMPARE(wl::test::readFile(kept), backup);
+    }
+
     // Pulled while connecting: the manager reports the failure without a new generation; the
     // load of that connection must not bring the navigator back as the source (it is still
     // reachable over MTP here, so only the state check keeps it out).
