@@ -152,18 +152,12 @@ Pane {
             SectionHeader {
                 text: "Areas"
             }
-            Repeater {
-                model: sidebar.sidebarViewModel.deviceRows
-                delegate: SidebarRowView {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    objectName: "areaRow_" + modelData.area
-                    title: modelData.title
-                    symbol: modelData.symbol
-                    marked: sidebar.appState.selectedLibraryArea === ""
-                            && sidebar.appState.selectedArea === modelData.area
-                    onClicked: sidebar.areaSwitcher.selectArea(modelData.area)
-                }
+            SidebarRowList {
+                Layout.fillWidth: true
+                rows: sidebar.sidebarViewModel.deviceRows
+                namePrefix: "areaRow_"
+                markedArea: sidebar.appState.selectedLibraryArea === "" ? sidebar.appState.selectedArea : ""
+                onChosen: area => sidebar.areaSwitcher.selectArea(area)
             }
             // The navigator's Explore database was refused: why, in place of its row.
             RowLayout {
@@ -208,17 +202,12 @@ Pane {
             SectionHeader {
                 text: "Library"
             }
-            Repeater {
-                model: sidebar.sidebarViewModel.libraryRows
-                delegate: SidebarRowView {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    objectName: "libraryRow_" + modelData.area
-                    title: modelData.title
-                    symbol: modelData.symbol
-                    marked: sidebar.appState.selectedLibraryArea === modelData.area
-                    onClicked: sidebar.areaSwitcher.selectLibrary(modelData.area)
-                }
+            SidebarRowList {
+                Layout.fillWidth: true
+                rows: sidebar.sidebarViewModel.libraryRows
+                namePrefix: "libraryRow_"
+                markedArea: sidebar.appState.selectedLibraryArea
+                onChosen: area => sidebar.areaSwitcher.selectLibrary(area)
             }
         }
 
