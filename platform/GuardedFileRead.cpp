@@ -1,5 +1,6 @@
 #include "platform/GuardedFileRead.h"
 
+#include "platform/ApplicationEnd.h"
 #include "platform/SafePath.h"
 
 #include <QFileInfo>
@@ -253,6 +254,9 @@ void copyRegularFile(const GuardedPath& source, const QString& destination, qint
         QString reason;
     };
     auto write = [&output](const QByteArray& piece, qint64) {
+        // A copy that no one waits for once the app ends (one run inside an EndableRead)
+        // stops there; the part written is removed below, and the source is left as it was.
+        stopIfApplicationEnds();
         if (output.write(piece) != piece.size())
             throw NotWritten { output.errorString() };
     };
@@ -271,6 +275,13 @@ void copyRegularFile(const GuardedPath& source, const QString& destination, qint
         output.close();
         QFile::remove(destination);
         throw notWritten(failure.reason);
+    } catch (...) {
+        // Stopped at the end, or anything else thrown out of the read: no part copy stays.
+        if (output.isOpen()) {
+            output.close();
+            QFile::remove(destination);
+        }
+        throw;
     }
 }
 

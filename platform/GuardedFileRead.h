@@ -116,7 +116,8 @@ QByteArray readRegularFile(const GuardedPath& path, qint64 maxSize);
 // Copies the regular file at `source` to a new file at `destination` (never an existing one)
 // when it holds at most `maxSize` bytes. Throws GuardedReadError when `source` cannot be read
 // or is larger, or std::runtime_error naming `destination` when the copy cannot be written; a
-// partly written copy is removed.
+// partly written copy is removed. Run inside an EndableRead, it stops with CancelledError once
+// the app ends, and removes what it wrote.
 void copyRegularFile(const GuardedPath& source, const QString& destination, qint64 maxSize);
 
 // The digest of the regular file at `path` when it holds at most `maxSize` bytes, read in

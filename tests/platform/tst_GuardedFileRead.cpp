@@ -1,6 +1,8 @@
 #include "platform/GuardedFileRead.h"
 #include "tests/support/WarningGuard.h"
 
+#include "platform/ApplicationEnd.h"
+#include "platform/CancellationToken.h"
 #include "platform/GuardedImageRead.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/SparsePicture.h"
@@ -388,6 +390,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             GuardedReadError, copyRegularFile(huge.fileName(), folder.filePath(QStringLiteral("h.gpx")), qint64(1) << 30));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("h.gpx"))));
+    }
+
+    // Last of all, since the end of the app holds for the rest of the process: a copy that no
+    // one waits for stops once the app ends, and leaves no part of the copy behind; the same
+    // copy outside such a read is written whole.
+    void aCopyNoOneWaitsForStopsAtTheEndAndLeavesNothing()
+    {
+        QTemporaryDir folder;
+        const QString source = folder.filePath(QStringLiteral("big.kmtf"));
+        makeSparseFile(source, qint64(3) << 20, "<?xml");
+        endReads();
+        {
+            const EndableRead endable;
+            QVERIFY_THROWS_EXCEPTION(CancelledError,
+                copyRegularFile(source, folder.filePath(QStringLiteral("stopped.kmtf")), qint64(16) << 20));
+        }
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("stopped.kmtf"))));
+        copyRegularFile(source, folder.filePath(QStringLiteral("whole.kmtf")), qint64(16) << 20);
+        QCOMPARE(QFileInfo(folder.filePath(QStringLiteral("whole.kmtf"))).size(), qint64(3) << 20);
     }
 };
 

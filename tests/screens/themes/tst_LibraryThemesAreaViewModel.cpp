@@ -207,23 +207,26 @@ private slots:
         test::writeFile(m_root + QStringLiteral("/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
         QVERIFY(QDir(m_root).mkpath(QStringLiteral("Tours/Summer")));
         vm.refreshListing();
-        vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {});
+        test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
         QVERIFY(idsOf(vm).contains(QStringLiteral("f/Night.kmtf")));
         QCOMPARE(test::readFile(m_root + QStringLiteral("/Night.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
-        vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), { "Tours", "Summer" });
+        test::awaitTask(
+            vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), { "Tours", "Summer" }));
         QVERIFY(QFileInfo::exists(m_root + QStringLiteral("/Tours/Summer/Night.kmtf")));
-        vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night.kmtf"), {});
+        test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night.kmtf"), {}));
         QVERIFY(QFileInfo::exists(m_root + QStringLiteral("/Night.kmtf.kmtf")));
         try {
-            vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {});
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
             QFAIL("a taken name was not refused");
         } catch (const LibraryThemesStoreError& error) {
             QCOMPARE(error.kind(), LibraryThemesStoreError::Kind::duplicateName);
             QCOMPARE(error.errorDescription(), QStringLiteral("An item named \"Night\" already exists in this folder."));
         }
         const QStringList before = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QVERIFY_THROWS_EXCEPTION(std::exception, vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("../Escape"), {}));
-        QVERIFY_THROWS_EXCEPTION(std::exception, vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("x"), { ".." }));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("../Escape"), {})));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("x"), { ".." })));
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("Escape.kmtf"))));
     }
@@ -250,7 +253,7 @@ private slots:
         vm.refreshListing();
         QString refusal;
         try {
-            vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), name, {});
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), name, {}));
         } catch (const std::exception& error) {
             refusal = QString::fromUtf8(error.what());
         }
@@ -270,16 +273,98 @@ private slots:
         const QString source = m_dir.filePath(QStringLiteral("Alpine.kmtf"));
         test::writeFile(source, fixture(QStringLiteral("canonical~hand.kmtf")));
         vm.refreshListing();
-        vm.importTheme(source);
+        test::awaitTask(vm.importTheme(source));
         QCOMPARE(idsOf(vm), QStringList { "f/Alpine.kmtf" });
         test::writeFile(source, "changed");
         try {
-            vm.importTheme(source);
+            test::awaitTask(vm.importTheme(source));
             QFAIL("an existing file was replaced");
         } catch (const LibraryThemesStoreError& error) {
             QCOMPARE(error.payload(), QStringLiteral("Alpine"));
         }
         QCOMPARE(test::readFile(m_root + QStringLiteral("/Alpine.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
+    }
+
+    // "Import Theme..." of an entry that is no theme file (a FIFO, a device, a link leading
+    // anywhere but to a regular file) or one larger than any theme: refused unopened with the
+    // reason, and nothing is left in the library, not even an empty theme.
+    void importsOnlyRegularFilesWithinTheLimit_data()
+    {
+        QTest::addColumn<test::HostileEntry>("entry");
+        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
+        QTest::newRow("FIFO") << test::HostileEntry::fifo << qint64(0);
+        QTest::newRow("socket") << test::HostileEntry::socket << qint64(0);
+        QTest::newRow("link to /dev/zero") << test::HostileEntry::linkToDevZero << qint64(0);
+        QTest::newRow("folder") << test::HostileEntry::folder << qint64(0);
+        QTest::newRow("unreadable file") << test::HostileEntry::unreadable << qint64(0);
+        QTest::newRow("one byte past the limit") << test::HostileEntry::fifo << maxThemeFileSize + 1;
+        QTest::newRow("3 GB") << test::HostileEntry::fifo << (qint64(3) << 30);
+    }
+    void importsOnlyRegularFilesWithinTheLimit()
+    {
+        QFETCH(test::HostileEntry, entry);
+        QFETCH(qint64, size);
+        LibraryThemesAreaViewModel vm(m_root);
+        QTemporaryDir chosenFrom;
+        const QString source = chosenFrom.filePath(QStringLiteral("x.kmtf"));
+        if (size > 0)
+            test::makeSparseFile(source, size, "<?xml version=\"1.0\"?>");
+        else
+            WL_MAKE_HOSTILE_ENTRY(entry, source);
+        const std::unique_ptr<test::FifoWatch> watch = size > 0 ? nullptr : test::watchHostileEntry(entry, source);
+        vm.refreshListing();
+        const QString told = QStringLiteral("The file \u201cx.kmtf\u201d couldn\u2019t be read: ")
+            + (size > 0 ? fileTooLargeReason(maxThemeFileSize) : test::hostileEntryReason(entry));
+        try {
+            test::awaitTask(vm.importTheme(source));
+            QFAIL("imported");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), told);
+        }
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList());
+        QCOMPARE(idsOf(vm), QStringList());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // "Duplicate" of a library theme swapped, after it was listed, for an entry that is no
+    // theme file, a link leading out of the library, or a file larger than any theme: refused
+    // with the reason, and no duplicate is made.
+    void duplicatesOnlyRegularFilesWithinTheLimit_data()
+    {
+        QTest::addColumn<test::HostileEntry>("entry");
+        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
+        QTest::newRow("FIFO") << test::HostileEntry::fifo << qint64(0);
+        QTest::newRow("socket") << test::HostileEntry::socket << qint64(0);
+        QTest::newRow("link to /dev/zero") << test::HostileEntry::linkToDevZero << qint64(0);
+        QTest::newRow("link leading out of the library") << test::HostileEntry::linkLeadingOut << qint64(0);
+        QTest::newRow("one byte past the limit") << test::HostileEntry::fifo << maxThemeFileSize + 1;
+        QTest::newRow("3 GB") << test::HostileEntry::fifo << (qint64(3) << 30);
+    }
+    void duplicatesOnlyRegularFilesWithinTheLimit()
+    {
+        QFETCH(test::HostileEntry, entry);
+        QFETCH(qint64, size);
+        LibraryThemesAreaViewModel vm(m_root);
+        const QString path = m_root + QStringLiteral("/Alpine.kmtf");
+        test::writeFile(path, fixture(QStringLiteral("canonical~hand.kmtf")));
+        vm.refreshListing();
+        QVERIFY(QFile::remove(path));
+        if (size > 0)
+            test::makeSparseFile(path, size, "<?xml version=\"1.0\"?>");
+        else
+            WL_MAKE_HOSTILE_ENTRY(entry, path, fixture(QStringLiteral("canonical~hand.kmtf")));
+        const std::unique_ptr<test::FifoWatch> watch = size > 0 ? nullptr : test::watchHostileEntry(entry, path);
+        const QString told = QStringLiteral("The file \u201cAlpine.kmtf\u201d couldn\u2019t be read: ")
+            + (size > 0 ? fileTooLargeReason(maxThemeFileSize) : test::hostileEntryReason(entry, m_root));
+        try {
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
+            QFAIL("duplicated");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), told);
+        }
+        QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("/Night.kmtf")));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void newFolderRefusesWhatTheSafeJoinRefuses_data() { test::addFolderNameRows(); }
