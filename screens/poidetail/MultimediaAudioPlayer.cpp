@@ -1,5 +1,7 @@
 #include "screens/poidetail/MultimediaAudioPlayer.h"
 
+#include "formats/poi/POIPackageGPIBuilder.h"
+
 #include <QUrl>
 
 #include <mutex>
@@ -29,10 +31,22 @@ MultimediaAudioPlayer::~MultimediaAudioPlayer()
     m_player.stop();
 }
 
-void MultimediaAudioPlayer::play(const QString& path)
+void MultimediaAudioPlayer::play(const GuardedPath& file)
 {
     m_active = true;
-    m_player.setSource(QUrl::fromLocalFile(path));
+    m_player.setSourceDevice(nullptr);
+    m_file.close();
+    if (const std::optional<QString> refusal = openRegularFile(m_file, file)) {
+        report(false, refusal.value());
+        return;
+    }
+    if (m_file.size() > POIPackageGPIBuilder::maximumAudioFileSize) {
+        m_file.close();
+        report(false, fileTooLargeReason(POIPackageGPIBuilder::maximumAudioFileSize));
+        return;
+    }
+    // The URL only tells the player what kind of sound the file holds; it is read from m_file.
+    m_player.setSourceDevice(&m_file, QUrl::fromLocalFile(file.path));
     if (m_active)
         m_player.play();
 }

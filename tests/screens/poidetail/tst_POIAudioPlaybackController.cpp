@@ -1,8 +1,11 @@
 // The playback of a point's sound: idle and playing, with fake players, and the Qt Multimedia
 // player's report of a file it cannot play.
 #include "FakeAudioPlayer.h"
+#include "formats/poi/POIPackageGPIBuilder.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/poidetail/MultimediaAudioPlayer.h"
 #include "screens/poidetail/POIAudioPlaybackController.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -119,6 +122,51 @@ private slots:
         controller.play(file(QStringLiteral("fine.mp3")));
         QVERIFY(controller.isPlaying());
         QVERIFY(controller.playbackError().isEmpty());
+    }
+
+    // A package's sound that is no regular file, leads out of the package by a link or is
+    // larger than any package sound is not played, unopened, and says why; the real player,
+    // handed such a file, opens nothing either and reports the same.
+    void aPackageSoundIsPlayedOnlyFromThePackageWithinTheLimit_data()
+    {
+        QTest::addColumn<test::HostileEntry>("entry");
+        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
+        QTest::newRow("FIFO") << test::HostileEntry::fifo << qint64(0);
+        QTest::newRow("socket") << test::HostileEntry::socket << qint64(0);
+        QTest::newRow("link to /dev/zero") << test::HostileEntry::linkToDevZero << qint64(0);
+        QTest::newRow("folder") << test::HostileEntry::folder << qint64(0);
+        QTest::newRow("link leading out of the package") << test::HostileEntry::linkLeadingOut << qint64(0);
+        QTest::newRow("3 GB") << test::HostileEntry::fifo << (qint64(3) << 30);
+    }
+    void aPackageSoundIsPlayedOnlyFromThePackageWithinTheLimit()
+    {
+        QFETCH(test::HostileEntry, entry);
+        QFETCH(qint64, size);
+        QTemporaryDir package;
+        const QString path = package.filePath(QStringLiteral("alert.mp3"));
+        if (size > 0)
+            test::makeSparseFile(path, size, "ID3");
+        else
+            WL_MAKE_HOSTILE_ENTRY(entry, path, "ID3 not really audio");
+        const std::unique_ptr<test::FifoWatch> watch = size > 0 ? nullptr : test::watchHostileEntry(entry, path);
+        const QString reason = size > 0 ? fileTooLargeReason(POIPackageGPIBuilder::maximumAudioFileSize)
+                                        : test::hostileEntryReason(entry, package.path());
+        POIAudioPlaybackController controller;
+        const QString message = QStringLiteral("Failed to load alert.mp3: ") + reason;
+        const QByteArray output
+            = test::captureStandardOutput([&] { controller.play(QUrl::fromLocalFile(path), package.path()); });
+        QVERIFY(!controller.isPlaying());
+        QCOMPARE(controller.playbackError(), message);
+        QCOMPARE(output, QByteArray("[POIAudioPlayback] ") + message.toUtf8() + '\n');
+        QCOMPARE(log->played, QStringList());
+
+        POIAudioPlayers::setFactory({});
+        MultimediaAudioPlayer player;
+        QSignalSpy failed(&player, &POIAudioPlayer::failed);
+        player.play({ path, package.path() });
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void aDecodingErrorDuringPlaybackEndsIt()
