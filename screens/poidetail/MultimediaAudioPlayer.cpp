@@ -35,18 +35,20 @@ void MultimediaAudioPlayer::play(const GuardedPath& file)
 {
     m_active = true;
     m_player.setSourceDevice(nullptr);
-    m_file.close();
-    if (const std::optional<QString> refusal = openRegularFile(m_file, file)) {
-        report(false, refusal.value());
+    m_soundBuffer.close();
+    // Read whole through the guarded read (a package's sound holds a few megabytes at most):
+    // the player never opens the path itself, which would wait on a FIFO, follow a link out
+    // of the package, or follow a file that keeps growing for as long as it grows.
+    QString refusal;
+    std::optional<QByteArray> bytes = tryReadRegularFile(file, POIPackageGPIBuilder::maximumAudioFileSize, refusal);
+    if (!bytes) {
+        report(false, refusal);
         return;
     }
-    if (m_file.size() > POIPackageGPIBuilder::maximumAudioFileSize) {
-        m_file.close();
-        report(false, fileTooLargeReason(POIPackageGPIBuilder::maximumAudioFileSize));
-        return;
-    }
-    // The URL only tells the player what kind of sound the file holds; it is read from m_file.
-    m_player.setSourceDevice(&m_file, QUrl::fromLocalFile(file.path));
+    m_soundBuffer.setData(std::move(*bytes));
+    m_soundBuffer.open(QIODevice::ReadOnly);
+    // The URL only tells the player what kind of sound the bytes hold.
+    m_player.setSourceDevice(&m_soundBuffer, QUrl::fromLocalFile(file.path));
     if (m_active)
         m_player.play();
 }

@@ -3,7 +3,7 @@
 #include "screens/poidetail/POIAudioPlayer.h"
 
 #include <QAudioOutput>
-#include <QFile>
+#include <QBuffer>
 #include <QMediaPlayer>
 
 namespace wl {
@@ -24,9 +24,9 @@ public:
 private:
     void report(bool ended, const QString& reason);
 
-    // The sound the player reads, opened here rather than by the player from its path, which
+    // The sound the player reads, read here rather than by the player from its path, which
     // would follow any link and open a FIFO; declared first, so that it outlives the player.
-    QFile m_file;
+    QBuffer m_soundBuffer;
     QAudioOutput m_output;
     QMediaPlayer m_player;
     bool m_active = false;

@@ -69,6 +69,21 @@ class DeviceDataExtractionServiceTest : public QObject {
         wl::test::writeFile(path, bytes);
     }
 
+    // Copying the volume's databases leaves out settings.db, whatever stands under its name,
+    // and still copies vehicle_profile.db beside it.
+    void leavesOutTheSettings()
+    {
+        buildDatabase(volume() + "/.System/SQlite/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        const QString folder = m_service->makeTemporaryDirectory();
+        const auto copies = awaitTask(m_service->copyDatabasesFromVolume(volume(), folder));
+        QVERIFY(!copies.first);
+        QVERIFY(copies.second);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList { QStringLiteral("vehicle_profile.db") });
+        QDir(folder).removeRecursively();
+        QCOMPARE(awaitTask(m_service->readAvoidancesChangedTime(VolumeSource { volume() })), std::nullopt);
+    }
+
     QStringList extractionFoldersLeft() const
     {
         return QDir(temporary()).entryList({ QStringLiteral("WanderloomDeviceData_*") }, QDir::Dirs);
@@ -319,44 +334,32 @@ private slots:
     }
 
     // A database of the volume that is no regular file, leads out of the volume by a link, or
-    // is larger than any navigator database (as it is refused over MTP) is left out, unopened
-    // and uncopied; the other database is still copied.
-    void volumeDatabasesAreCopiedWithinTheLimitAndTheVolume_data()
+    // is (or grows while it is copied) larger than any navigator database, as it is refused
+    // over MTP, is left out, and never copied whole; the other database is still copied.
+    void volumeDatabasesAreCopiedOnlyFromTheVolume_data()
     {
-        QTest::addColumn<wl::test::HostileEntry>("entry");
-        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
-        QTest::newRow("FIFO") << wl::test::HostileEntry::fifo << qint64(0);
-        QTest::newRow("socket") << wl::test::HostileEntry::socket << qint64(0);
-        QTest::newRow("link to /dev/zero") << wl::test::HostileEntry::linkToDevZero << qint64(0);
-        QTest::newRow("link leading out of the volume") << wl::test::HostileEntry::linkLeadingOut << qint64(0);
-        QTest::newRow("one byte past the limit") << wl::test::HostileEntry::fifo << deviceFileLimits::databaseSize + 1;
-        QTest::newRow("3 GB") << wl::test::HostileEntry::fifo << (qint64(3) << 30);
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder, deviceFileLimits::databaseSize);
     }
-    void volumeDatabasesAreCopiedWithinTheLimitAndTheVolume()
+    void volumeDatabasesAreCopiedOnlyFromTheVolume()
     {
         QFETCH(wl::test::HostileEntry, entry);
-        QFETCH(qint64, size);
         QDir().mkpath(volume() + "/.System/SQlite");
         const QString settings = volume() + "/.System/SQlite/settings.db";
-        if (size > 0) {
-            wl::test::makeSparseFile(settings, size, "SQLite format 3");
-        } else {
-            QTemporaryDir outside;
-            buildDatabase(outside.filePath(QStringLiteral("settings.db")), QString::fromLatin1(kSettings));
-            WL_MAKE_HOSTILE_ENTRY(entry, settings, wl::test::readFile(outside.filePath(QStringLiteral("settings.db"))));
-        }
-        const std::unique_ptr<wl::test::FifoWatch> watch
-            = size > 0 ? nullptr : wl::test::watchHostileEntry(entry, settings);
-        buildDatabase(volume() + "/.System/SQlite/vehicle_profile.db", QString::fromLatin1(kProfiles));
-        const QString folder = m_service->makeTemporaryDirectory();
-        const auto copies = awaitTask(m_service->copyDatabasesFromVolume(volume(), folder));
-        QVERIFY(!copies.first);
-        QVERIFY(copies.second);
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-            QStringList { QStringLiteral("vehicle_profile.db") });
+        QTemporaryDir outside;
+        buildDatabase(outside.filePath(QStringLiteral("settings.db")), QString::fromLatin1(kSettings));
+        WL_MAKE_HOSTILE_ENTRY(entry, settings, wl::test::readFile(outside.filePath(QStringLiteral("settings.db"))),
+            deviceFileLimits::databaseSize);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, settings);
+        leavesOutTheSettings();
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
-        QCOMPARE(awaitTask(m_service->readAvoidancesChangedTime(VolumeSource { volume() })), std::nullopt);
-        QDir(folder).removeRecursively();
+    }
+    void volumeDatabasesPastTheLimitAreNotCopied_data() { wl::test::addSizeRows(deviceFileLimits::databaseSize); }
+    void volumeDatabasesPastTheLimitAreNotCopied()
+    {
+        QFETCH(qint64, size);
+        QDir().mkpath(volume() + "/.System/SQlite");
+        wl::test::makeSparseFile(volume() + "/.System/SQlite/settings.db", size, "SQLite format 3");
+        leavesOutTheSettings();
     }
 
     void extractionFoldersArePrivate()

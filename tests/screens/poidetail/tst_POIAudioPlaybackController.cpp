@@ -124,42 +124,36 @@ private slots:
         QVERIFY(controller.playbackError().isEmpty());
     }
 
-    // A package's sound that is no regular file, leads out of the package by a link or is
-    // larger than any package sound is not played, unopened, and says why; the real player,
-    // handed such a file, opens nothing either and reports the same.
-    void aPackageSoundIsPlayedOnlyFromThePackageWithinTheLimit_data()
+    // A package's sound that is no regular file or leads out of the package by a link is not
+    // played, unopened, and says why; the real player, handed such a file, opens nothing
+    // either and reports the same. A sound that grows past the package limit once it is read
+    // looks like a sound to the playback, and the real player refuses it as it reads it.
+    void aPackageSoundIsPlayedOnlyFromThePackage_data()
     {
-        QTest::addColumn<test::HostileEntry>("entry");
-        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
-        QTest::newRow("FIFO") << test::HostileEntry::fifo << qint64(0);
-        QTest::newRow("socket") << test::HostileEntry::socket << qint64(0);
-        QTest::newRow("link to /dev/zero") << test::HostileEntry::linkToDevZero << qint64(0);
-        QTest::newRow("folder") << test::HostileEntry::folder << qint64(0);
-        QTest::newRow("link leading out of the package") << test::HostileEntry::linkLeadingOut << qint64(0);
-        QTest::newRow("3 GB") << test::HostileEntry::fifo << (qint64(3) << 30);
+        test::addHostileEntryRows(test::HostileRows::insideAFolder, POIPackageGPIBuilder::maximumAudioFileSize);
     }
-    void aPackageSoundIsPlayedOnlyFromThePackageWithinTheLimit()
+    void aPackageSoundIsPlayedOnlyFromThePackage()
     {
         QFETCH(test::HostileEntry, entry);
-        QFETCH(qint64, size);
         QTemporaryDir package;
         const QString path = package.filePath(QStringLiteral("alert.mp3"));
-        if (size > 0)
-            test::makeSparseFile(path, size, "ID3");
-        else
-            WL_MAKE_HOSTILE_ENTRY(entry, path, "ID3 not really audio");
-        const std::unique_ptr<test::FifoWatch> watch = size > 0 ? nullptr : test::watchHostileEntry(entry, path);
-        const QString reason = size > 0 ? fileTooLargeReason(POIPackageGPIBuilder::maximumAudioFileSize)
-                                        : test::hostileEntryReason(entry, package.path());
+        WL_MAKE_HOSTILE_ENTRY(entry, path, "ID3 not really audio", POIPackageGPIBuilder::maximumAudioFileSize);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        const QString reason
+            = test::hostileEntryReason(entry, package.path(), POIPackageGPIBuilder::maximumAudioFileSize);
         POIAudioPlaybackController controller;
         const QString message = QStringLiteral("Failed to load alert.mp3: ") + reason;
         const QByteArray output
             = test::captureStandardOutput([&] { controller.play(QUrl::fromLocalFile(path), package.path()); });
-        QVERIFY(!controller.isPlaying());
-        QCOMPARE(controller.playbackError(), message);
-        QCOMPARE(output, QByteArray("[POIAudioPlayback] ") + message.toUtf8() + '\n');
-        QCOMPARE(log->played, QStringList());
-
+        if (entry == test::HostileEntry::growing) {
+            QVERIFY(controller.isPlaying());
+            controller.stop();
+        } else {
+            QVERIFY(!controller.isPlaying());
+            QCOMPARE(controller.playbackError(), message);
+            QCOMPARE(output, QByteArray("[POIAudioPlayback] ") + message.toUtf8() + '\n');
+            QCOMPARE(log->played, QStringList());
+        }
         POIAudioPlayers::setFactory({});
         MultimediaAudioPlayer player;
         QSignalSpy failed(&player, &POIAudioPlayer::failed);
@@ -167,6 +161,26 @@ private slots:
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), reason);
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A package's sound larger than any package sound is not played and says why.
+    void aPackageSoundPastTheLimitIsNotPlayed()
+    {
+        QTemporaryDir package;
+        const QString path = package.filePath(QStringLiteral("alert.mp3"));
+        test::makeSparseFile(path, qint64(3) << 30, "ID3");
+        const QString reason = fileTooLargeReason(POIPackageGPIBuilder::maximumAudioFileSize);
+        POIAudioPlaybackController controller;
+        test::captureStandardOutput([&] { controller.play(QUrl::fromLocalFile(path), package.path()); });
+        QVERIFY(!controller.isPlaying());
+        QCOMPARE(controller.playbackError(), QStringLiteral("Failed to load alert.mp3: ") + reason);
+        QCOMPARE(log->played, QStringList());
+        POIAudioPlayers::setFactory({});
+        MultimediaAudioPlayer player;
+        QSignalSpy failed(&player, &POIAudioPlayer::failed);
+        player.play({ path, package.path() });
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
     }
 
     void aDecodingErrorDuringPlaybackEndsIt()

@@ -42,6 +42,35 @@ class TestLibraryThemesAreaViewModel : public QObject {
     QTemporaryDir m_dir;
     QString m_root;
 
+    // Importing `source` fails with `reason`, and leaves the library as empty as it was.
+    void refusesTheImport(LibraryThemesAreaViewModel& vm, const QString& source, const QString& reason)
+    {
+        try {
+            test::awaitTask(vm.importTheme(source));
+            QFAIL("imported");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QStringLiteral("The file \u201c%1\u201d couldn\u2019t be read: ").arg(QFileInfo(source).fileName())
+                    + reason);
+        }
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList());
+        QCOMPARE(idsOf(vm), QStringList());
+    }
+
+    // Duplicating "Alpine.kmtf" as "Night" fails with `reason`, and makes no duplicate.
+    void refusesTheDuplicate(LibraryThemesAreaViewModel& vm, const QString& reason)
+    {
+        try {
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
+            QFAIL("duplicated");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QStringLiteral("The file \u201cAlpine.kmtf\u201d couldn\u2019t be read: ") + reason);
+        }
+        QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("/Night.kmtf")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -286,85 +315,81 @@ private slots:
     }
 
     // "Import Theme..." of an entry that is no theme file (a FIFO, a device, a link leading
-    // anywhere but to a regular file) or one larger than any theme: refused unopened with the
-    // reason, and nothing is left in the library, not even an empty theme.
-    void importsOnlyRegularFilesWithinTheLimit_data()
-    {
-        QTest::addColumn<test::HostileEntry>("entry");
-        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
-        QTest::newRow("FIFO") << test::HostileEntry::fifo << qint64(0);
-        QTest::newRow("socket") << test::HostileEntry::socket << qint64(0);
-        QTest::newRow("link to /dev/zero") << test::HostileEntry::linkToDevZero << qint64(0);
-        QTest::newRow("folder") << test::HostileEntry::folder << qint64(0);
-        QTest::newRow("unreadable file") << test::HostileEntry::unreadable << qint64(0);
-        QTest::newRow("one byte past the limit") << test::HostileEntry::fifo << maxThemeFileSize + 1;
-        QTest::newRow("3 GB") << test::HostileEntry::fifo << (qint64(3) << 30);
-    }
-    void importsOnlyRegularFilesWithinTheLimit()
+    // anywhere but to a regular file, a file that grows past the theme limit while it is
+    // copied): refused unopened or as soon as it is too large, with the reason, and nothing is
+    // left in the library, not even an empty theme.
+    void importsOnlyRegularFiles_data() { test::addHostileEntryRows(test::HostileRows::anywhere, maxThemeFileSize); }
+    void importsOnlyRegularFiles()
     {
         QFETCH(test::HostileEntry, entry);
-        QFETCH(qint64, size);
         LibraryThemesAreaViewModel vm(m_root);
         QTemporaryDir chosenFrom;
         const QString source = chosenFrom.filePath(QStringLiteral("x.kmtf"));
-        if (size > 0)
-            test::makeSparseFile(source, size, "<?xml version=\"1.0\"?>");
-        else
-            WL_MAKE_HOSTILE_ENTRY(entry, source);
-        const std::unique_ptr<test::FifoWatch> watch = size > 0 ? nullptr : test::watchHostileEntry(entry, source);
+        WL_MAKE_HOSTILE_ENTRY(entry, source, "<?xml version=\"1.0\"?>", maxThemeFileSize);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, source);
         vm.refreshListing();
-        const QString told = QStringLiteral("The file \u201cx.kmtf\u201d couldn\u2019t be read: ")
-            + (size > 0 ? fileTooLargeReason(maxThemeFileSize) : test::hostileEntryReason(entry));
-        try {
-            test::awaitTask(vm.importTheme(source));
-            QFAIL("imported");
-        } catch (const GuardedReadError& error) {
-            QCOMPARE(QString::fromUtf8(error.what()), told);
-        }
-        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-            QStringList());
-        QCOMPARE(idsOf(vm), QStringList());
+        refusesTheImport(vm, source, test::hostileEntryReason(entry, {}, maxThemeFileSize));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
-    // "Duplicate" of a library theme swapped, after it was listed, for an entry that is no
-    // theme file, a link leading out of the library, or a file larger than any theme: refused
-    // with the reason, and no duplicate is made.
-    void duplicatesOnlyRegularFilesWithinTheLimit_data()
+    // A theme file larger than any theme is refused by its size, uncopied; one at the limit
+    // is imported.
+    void importsNothingPastTheLimit_data() { test::addSizeRows(maxThemeFileSize); }
+    void importsNothingPastTheLimit()
     {
-        QTest::addColumn<test::HostileEntry>("entry");
-        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
-        QTest::newRow("FIFO") << test::HostileEntry::fifo << qint64(0);
-        QTest::newRow("socket") << test::HostileEntry::socket << qint64(0);
-        QTest::newRow("link to /dev/zero") << test::HostileEntry::linkToDevZero << qint64(0);
-        QTest::newRow("link leading out of the library") << test::HostileEntry::linkLeadingOut << qint64(0);
-        QTest::newRow("one byte past the limit") << test::HostileEntry::fifo << maxThemeFileSize + 1;
-        QTest::newRow("3 GB") << test::HostileEntry::fifo << (qint64(3) << 30);
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        LibraryThemesAreaViewModel vm(m_root);
+        QTemporaryDir chosenFrom;
+        const QString source = chosenFrom.filePath(QStringLiteral("x.kmtf"));
+        test::makeSparseFile(source, size, "<?xml version=\"1.0\"?>");
+        vm.refreshListing();
+        if (fits) {
+            test::awaitTask(vm.importTheme(source));
+            QCOMPARE(idsOf(vm), QStringList { "f/x.kmtf" });
+            QCOMPARE(QFileInfo(m_root + QStringLiteral("/x.kmtf")).size(), size);
+            return;
+        }
+        refusesTheImport(vm, source, fileTooLargeReason(maxThemeFileSize));
     }
-    void duplicatesOnlyRegularFilesWithinTheLimit()
+
+    // "Duplicate" of a library theme swapped, after it was listed, for an entry that is no
+    // theme file, a link leading out of the library, or a file that grows past the theme
+    // limit while it is copied: refused with the reason, and no duplicate is made.
+    void duplicatesOnlyRegularFilesOfTheLibrary_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder, maxThemeFileSize);
+    }
+    void duplicatesOnlyRegularFilesOfTheLibrary()
     {
         QFETCH(test::HostileEntry, entry);
-        QFETCH(qint64, size);
         LibraryThemesAreaViewModel vm(m_root);
         const QString path = m_root + QStringLiteral("/Alpine.kmtf");
         test::writeFile(path, fixture(QStringLiteral("canonical~hand.kmtf")));
         vm.refreshListing();
         QVERIFY(QFile::remove(path));
-        if (size > 0)
-            test::makeSparseFile(path, size, "<?xml version=\"1.0\"?>");
-        else
-            WL_MAKE_HOSTILE_ENTRY(entry, path, fixture(QStringLiteral("canonical~hand.kmtf")));
-        const std::unique_ptr<test::FifoWatch> watch = size > 0 ? nullptr : test::watchHostileEntry(entry, path);
-        const QString told = QStringLiteral("The file \u201cAlpine.kmtf\u201d couldn\u2019t be read: ")
-            + (size > 0 ? fileTooLargeReason(maxThemeFileSize) : test::hostileEntryReason(entry, m_root));
-        try {
-            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
-            QFAIL("duplicated");
-        } catch (const GuardedReadError& error) {
-            QCOMPARE(QString::fromUtf8(error.what()), told);
-        }
-        QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("/Night.kmtf")));
+        WL_MAKE_HOSTILE_ENTRY(entry, path, fixture(QStringLiteral("canonical~hand.kmtf")), maxThemeFileSize);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        refusesTheDuplicate(vm, test::hostileEntryReason(entry, m_root, maxThemeFileSize));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A library theme larger than any theme is not duplicated; one at the limit is.
+    void duplicatesNothingPastTheLimit_data() { test::addSizeRows(maxThemeFileSize); }
+    void duplicatesNothingPastTheLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        LibraryThemesAreaViewModel vm(m_root);
+        QVERIFY(QDir().mkpath(m_root));
+        test::makeSparseFile(m_root + QStringLiteral("/Alpine.kmtf"), size, "<?xml version=\"1.0\"?>");
+        vm.refreshListing();
+        if (fits) {
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
+            QCOMPARE(QFileInfo(m_root + QStringLiteral("/Night.kmtf")).size(), size);
+            return;
+        }
+        refusesTheDuplicate(vm, fileTooLargeReason(maxThemeFileSize));
     }
 
     void newFolderRefusesWhatTheSafeJoinRefuses_data() { test::addFolderNameRows(); }
