@@ -156,6 +156,8 @@ void POIListViewModel::setLoadingContent(bool loading)
 void POIListViewModel::setLoadedWaypoints(std::optional<QList<ParsedPOIWaypoint>> waypoints)
 {
     m_hasLoadedWaypoints = waypoints.has_value();
+    if (m_hasLoadedWaypoints)
+        m_loadFailure.clear();
     m_waypointModel->setWaypoints(waypoints ? std::move(*waypoints) : QList<ParsedPOIWaypoint>());
     emit loadedWaypointsChanged();
 }
@@ -291,6 +293,7 @@ QCoro::Task<> POIListViewModel::selectFile(POIFileItem file)
     m_selectedFile = file;
     emit selectedFileChanged();
     setSelectedWaypoint(std::nullopt);
+    m_loadFailure.clear();
     setLoadedWaypoints(std::nullopt);
     setLoadingContent(true);
 
@@ -298,6 +301,8 @@ QCoro::Task<> POIListViewModel::selectFile(POIFileItem file)
     std::optional<QList<ParsedPOIWaypoint>> waypoints = co_await loadPOIContent(file, m_volumeURL);
     if (!self || generation != m_contentGeneration)
         co_return;
+    // The reason the load left for this choice (none for a later one, which cleared it).
+    m_loadFailure = waypoints ? QString() : m_contentFailure.value_or(QString());
     const QList<ParsedPOIWaypoint> shown = waypoints.value_or(QList<ParsedPOIWaypoint>());
     setLoadedWaypoints(std::move(waypoints));
     setLoadingContent(false);
@@ -352,6 +357,7 @@ void POIListViewModel::clearSelection()
 QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOIContent(
     std::optional<POIFileItem> item, std::optional<QUrl> volumeURLForSecurityScope)
 {
+    m_contentFailure.reset();
     if (!item) {
         log(QStringLiteral("item is nil"));
         co_return std::nullopt;
@@ -371,8 +377,11 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
         if (const std::optional<QString> refusal
             = regularFileRefusal({ path, volumeRoot }, GPIFileParser::maximumFileSize)) {
             log(QStringLiteral("Data(contentsOf:) failed ") + QStringLiteral("No such file: ") + path);
-            if (info.exists() || info.isSymLink())
-                setErrorMessage(QString::fromStdString(GuardedReadError(path, *refusal).what()));
+            if (info.exists() || info.isSymLink()) {
+                const QString told = QString::fromStdString(GuardedReadError(path, *refusal).what());
+                setErrorMessage(told);
+                m_contentFailure = told;
+            }
             co_return std::nullopt;
         }
         log(QStringLiteral("Data(contentsOf:) ok size=") + QString::number(info.size()));
@@ -384,6 +393,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
                 m_services.downloadDirectory, m_deviceSerial);
         } catch (...) {
             log(QStringLiteral("MTP download failed ") + errorDescription(std::current_exception()));
+            m_contentFailure = errorDescription(std::current_exception());
             co_return std::nullopt;
         }
         const qint64 size = QFileInfo(path).isFile() ? QFileInfo(path).size() : 0;
@@ -401,6 +411,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
     ParseOutcome outcome = co_await parseOffThread({ path, volumeRoot });
     if (!outcome.waypoints) {
         log(QStringLiteral("parseWaypoints threw ") + outcome.failure);
+        m_contentFailure = QString::fromStdString(GuardedReadError(path, outcome.failure).what());
         co_return std::nullopt;
     }
     log(QStringLiteral("parseWaypoints returned ") + QString::number(outcome.waypoints->size())
