@@ -8,6 +8,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPTemporaryFileManager.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -306,14 +307,15 @@ QCoro::Task<DeviceDataExtractionService::DatabaseCopies> DeviceDataExtractionSer
                 continue;
             const QString source = *found;
             const QString target = QDir(extractionFolder).filePath(kDatabases[i]);
-            std::error_code error;
-            std::filesystem::copy_file(
-                fsPath(source), fsPath(target), std::filesystem::copy_options::overwrite_existing, error);
-            if (error)
-                log(QStringLiteral("Could not copy %1: %2")
-                        .arg(kDatabases[i], QString::fromLocal8Bit(error.message().c_str())));
-            else
+            // Read like any file of the volume: a link leading out of it is not followed, and a
+            // database past the limit that holds over MTP too is refused, not copied whole. A
+            // database that cannot be copied is left out, as one that fails to download is.
+            try {
+                copyRegularFile({ source, volumeRoot }, target, deviceFileLimits::databaseSize);
                 results[i] = target;
+            } catch (const std::exception& error) {
+                log(QStringLiteral("Could not copy %1: %2").arg(kDatabases[i], QString::fromUtf8(error.what())));
+            }
         }
         return { results[0], results[1] };
     };

@@ -1,7 +1,9 @@
 #include "device/SQLiteDatabase.h"
 
+#include "device/DeviceFileLimits.h"
 #include "device/SQLiteError.h"
 #include "platform/AppFolders.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,8 +95,11 @@ SQLiteValue columnValue(sqlite3_stmt* statement, int column)
 
 } // namespace
 
-SQLiteDatabase::SQLiteDatabase(const QString& path)
+SQLiteDatabase::SQLiteDatabase(const QString& path, const QString& inside)
 {
+    // Asked before SQLite opens anything: it would wait on a FIFO, and follow a link anywhere.
+    if (const std::optional<QString> refusal = regularFileRefusal({ path, inside }, deviceFileLimits::databaseSize))
+        throw SQLiteError(SQLiteError::Kind::openFailed, QString::fromUtf8(GuardedReadError(path, *refusal).what()));
     QByteArray target;
     int flags = SQLITE_OPEN_READONLY;
     if (hasWriteAheadLog(path)) {
@@ -105,10 +110,15 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         }
         const QString copy = QDir(m_walCopy->path()).filePath(QStringLiteral("database.db"));
         for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
-            QFile source(path + suffix);
-            if (!source.copy(copy + suffix))
+            // The database and its log are read as any file of the navigator: within the
+            // limit, and through no link leading out of the folder they lie in.
+            try {
+                copyRegularFile({ path + suffix, inside }, copy + suffix, deviceFileLimits::databaseSize);
+            } catch (const std::exception& error) {
                 throw SQLiteError(SQLiteError::Kind::openFailed,
-                                  QStringLiteral("could not copy %1 to read its write-ahead log: %2").arg(path + suffix, source.errorString()));
+                    QStringLiteral("could not copy %1 to read its write-ahead log: %2")
+                        .arg(path + suffix, QString::fromUtf8(error.what())));
+            }
         }
         target = copy.toUtf8();
     } else {

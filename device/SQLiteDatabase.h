@@ -23,7 +23,10 @@ public:
     using Row = QList<SQLiteValue>;
 
     // Opens the file read-only; throws SQLiteError(openFailed). A missing file is never created.
-    explicit SQLiteDatabase(const QString& path);
+    // Only a regular file of at most deviceFileLimits::databaseSize bytes is opened; with a
+    // folder `inside` (a navigator's volume), only one reached through no link leading out of
+    // it. Anything else is refused unopened, with the reason in the error.
+    explicit SQLiteDatabase(const QString& path, const QString& inside = {});
     ~SQLiteDatabase();
 
     SQLiteDatabase(const SQLiteDatabase&) = delete;

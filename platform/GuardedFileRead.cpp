@@ -1,14 +1,18 @@
 #include "platform/GuardedFileRead.h"
 
+#include "platform/ApplicationEnd.h"
 #include "platform/SafePath.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace wl {
@@ -53,6 +57,60 @@ std::optional<QString> pathToOpen(const GuardedPath& file, QString& refusal)
     return resolved;
 }
 
+// The path of the file open at `descriptor`, as the kernel keeps it: where the open actually
+// led, whatever the path named when it was opened. Nothing when the system does not say.
+std::optional<QString> openedPath(int descriptor)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return std::nullopt;
+    target.truncate(qsizetype(length));
+    return QFile::decodeName(target);
+}
+
+// Opens `resolved`, a path inside the folder `inside` with every link resolved, for reading
+// without waiting. The links were resolved before the open, so a folder on the way may have
+// been swapped for a link leading out since: the open is made beneath `inside`, where the
+// kernel refuses any step out of it (EXDEV), and links that stay inside are still followed.
+// A kernel without such opens gets a plain open, and where it led is asked of the opened
+// file. Returns the descriptor, or -1 with errno set (EXDEV for a way out of `inside`).
+int openBeneath(const QString& inside, const QString& resolved)
+{
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    const QString base = resolveSymbolicLinks(inside);
+    const QString relative = QDir(base).relativeFilePath(resolved);
+    if (relative.startsWith(QLatin1String("../")) || relative == QLatin1String("..")
+        || QDir::isAbsolutePath(relative)) {
+        errno = EXDEV;
+        return -1;
+    }
+    const int folder = ::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    open_how how {};
+    how.flags = flags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    int descriptor = int(::syscall(SYS_openat2, folder, QFile::encodeName(relative).constData(), &how, sizeof how));
+    const int error = errno;
+    ::close(folder);
+    if (descriptor >= 0 || (error != ENOSYS && error != EPERM)) {
+        errno = error;
+        return descriptor;
+    }
+    descriptor = ::open(QFile::encodeName(resolved).constData(), flags);
+    if (descriptor < 0)
+        return -1;
+    const std::optional<QString> opened = openedPath(descriptor);
+    if (!opened || !isInside(base, *opened)) {
+        ::close(descriptor);
+        errno = EXDEV;
+        return -1;
+    }
+    return descriptor;
+}
+
 } // namespace
 
 std::optional<QString> regularFileRefusal(const GuardedPath& file, qint64 maxSize)
@@ -89,7 +147,11 @@ std::optional<QString> openRegularFile(QFile& file, const GuardedPath& guarded)
         return qt_error_string(EISDIR);
     if (info.exists() && !info.isFile())
         return notRegularFileReason;
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = guarded.inside.isEmpty()
+        ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+        : openBeneath(guarded.inside, path);
+    if (descriptor < 0 && errno == EXDEV && !guarded.inside.isEmpty())
+        return linkLeadsOutReason(guarded.inside);
     if (descriptor < 0)
         return qt_error_string(errno);
     struct stat facts { };
@@ -253,6 +315,9 @@ void copyRegularFile(const GuardedPath& source, const QString& destination, qint
         QString reason;
     };
     auto write = [&output](const QByteArray& piece, qint64) {
+        // A copy that no one waits for once the app ends (one run inside an EndableRead)
+        // stops there; the part written is removed below, and the source is left as it was.
+        stopIfApplicationEnds();
         if (output.write(piece) != piece.size())
             throw NotWritten { output.errorString() };
     };
@@ -271,6 +336,13 @@ void copyRegularFile(const GuardedPath& source, const QString& destination, qint
         output.close();
         QFile::remove(destination);
         throw notWritten(failure.reason);
+    } catch (...) {
+        // Stopped at the end, or anything else thrown out of the read: no part copy stays.
+        if (output.isOpen()) {
+            output.close();
+            QFile::remove(destination);
+        }
+        throw;
     }
 }
 

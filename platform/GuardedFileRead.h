@@ -40,8 +40,10 @@ inline const QString notRegularFileReason = QStringLiteral("Not a regular file."
 // A file handed to us, with the folder that the user chose it from (a folder they picked, the
 // library, a navigator's volume), where there is one. Links are followed only to a file inside
 // that folder: a link in the library that leads to a device, to another user's file or to any
-// other place out of it is refused with linkLeadsOutReason. Without a folder, links are
-// followed wherever they lead (to a regular file only, as every read here asks).
+// other place out of it is refused with linkLeadsOutReason. The file is opened beneath that
+// folder, so a folder on the way swapped for a link leading out between the look at the links
+// and the open is refused too. Without a folder, links are followed wherever they lead (to a
+// regular file only, as every read here asks).
 struct GuardedPath {
     GuardedPath(QString path, QString inside = {})
         : path(std::move(path))
@@ -116,7 +118,8 @@ QByteArray readRegularFile(const GuardedPath& path, qint64 maxSize);
 // Copies the regular file at `source` to a new file at `destination` (never an existing one)
 // when it holds at most `maxSize` bytes. Throws GuardedReadError when `source` cannot be read
 // or is larger, or std::runtime_error naming `destination` when the copy cannot be written; a
-// partly written copy is removed.
+// partly written copy is removed. Run inside an EndableRead, it stops with CancelledError once
+// the app ends, and removes what it wrote.
 void copyRegularFile(const GuardedPath& source, const QString& destination, qint64 maxSize);
 
 // The digest of the regular file at `path` when it holds at most `maxSize` bytes, read in

@@ -85,16 +85,16 @@ std::optional<QString> VehicleService::readActiveVehiclePathNow(const QUrl& volu
     if (!databasePath || !QFileInfo(*databasePath).isFile())
         return std::nullopt;
     try {
-        return readVehiclePathFromDatabase(*databasePath);
+        return readVehiclePathFromDatabase(*databasePath, root);
     } catch (const SQLiteError& error) {
         printLine(QStringLiteral("[VehicleService] Failed to read Settings.db: ") + error.description());
         return std::nullopt;
     }
 }
 
-std::optional<QString> VehicleService::readVehiclePathFromDatabase(const QString& databasePath)
+std::optional<QString> VehicleService::readVehiclePathFromDatabase(const QString& databasePath, const QString& inside)
 {
-    const SQLiteDatabase database(databasePath);
+    const SQLiteDatabase database(databasePath, inside);
     const auto rows = database.query(QStringLiteral("SELECT value FROM data_string WHERE name = 'VehiclePath' LIMIT 1;"));
     if (rows.empty() || rows.front().isEmpty())
         return std::nullopt;

@@ -34,8 +34,9 @@ public:
     static std::optional<QString> readActiveVehiclePathNow(const QUrl& volumeRoot);
 
     // The text value of the "VehiclePath" row in the settings database at `databasePath`
-    // (a copy downloaded from the navigator). Throws SQLiteError.
-    static std::optional<QString> readVehiclePathFromDatabase(const QString& databasePath);
+    // (a copy downloaded from the navigator, or the database of a volume with the volume's
+    // root as `inside`: no link leading out of it is followed). Throws SQLiteError.
+    static std::optional<QString> readVehiclePathFromDatabase(const QString& databasePath, const QString& inside = {});
 
     // The file name, lower-cased, that a VehiclePath value names: its last non-empty piece
     // between slashes ("a/b/Adventure_Bike.SRF" gives "adventure_bike.srf"). Nothing for

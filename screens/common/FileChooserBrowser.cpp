@@ -67,6 +67,7 @@ std::vector<FileChooserBrowser::Entry> readFolder(const QString& folder)
         entry.name = info.fileName();
         entry.path = info.absoluteFilePath();
         entry.isDirectory = info.isDir();
+        entry.isRegularFile = info.isFile();
         entry.isHidden = info.isHidden() || entry.name.startsWith(u'.');
         entry.size = entry.isDirectory ? 0 : info.size();
         entry.modified = info.lastModified();
@@ -230,6 +231,7 @@ QString FileChooserBrowser::fileOfTypedPath(const QString& path) const
     Entry entry;
     entry.name = info.fileName();
     entry.path = info.absoluteFilePath();
+    entry.isRegularFile = info.isFile();
     switch (m_kind) {
     case FileChooserRequest::Kind::openFolder:
         return {};
@@ -392,6 +394,7 @@ bool FileChooserBrowser::isChoosable(const Entry& entry) const
         return entry.isDirectory;
     case FileChooserRequest::Kind::openFile:
     case FileChooserRequest::Kind::openFiles:
+        return entry.isRegularFile && matchesFilter(entry.name);
     case FileChooserRequest::Kind::saveFile:
         return !entry.isDirectory && matchesFilter(entry.name);
     }

@@ -52,6 +52,9 @@ public:
         QString name;
         QString path;
         bool isDirectory = false;
+        // A regular file, or a link to one: a FIFO, a socket or a device under a file's name
+        // is listed but never chosen, since no reader opens it.
+        bool isRegularFile = false;
         bool isHidden = false;
         qint64 size = 0;
         QDateTime modified;

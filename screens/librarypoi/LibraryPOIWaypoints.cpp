@@ -4,6 +4,7 @@
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QVariantList>
 
@@ -11,11 +12,25 @@ namespace wl::LibraryPOIWaypoints {
 
 namespace {
 
+// The file of a picture or sound of the package, joined as its path is written: a path that
+// climbs out of the package gives none, but a file there that is a link leading out of it (to
+// another file, to a device) is kept, so that the screen showing or playing it refuses it
+// through the guarded read with the reason, instead of the file vanishing without a word.
 std::optional<QUrl> assetURL(const POIPackage& package, const std::optional<QString>& relativePath)
 {
     if (!relativePath)
         return std::nullopt;
-    return package.assetURL(*relativePath);
+    if (std::optional<QUrl> inside = package.assetURL(*relativePath))
+        return inside;
+    const QString& written = *relativePath;
+    if (!package.url.isLocalFile() || written.isEmpty() || written.startsWith(u'/') || written.contains(QChar(0))
+        || written.contains(u'\\'))
+        return std::nullopt;
+    for (const QStringView part : QStringView(written).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"." || part == u"..")
+            return std::nullopt;
+    }
+    return QUrl::fromLocalFile(QDir(package.url.toLocalFile()).filePath(written));
 }
 
 QVariant optionalText(const std::optional<QString>& text)

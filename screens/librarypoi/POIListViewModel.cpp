@@ -168,6 +168,8 @@ void POIListViewModel::setLoadingContent(bool loading)
 void POIListViewModel::setLoadedWaypoints(std::optional<QList<ParsedPOIWaypoint>> waypoints)
 {
     m_hasLoadedWaypoints = waypoints.has_value();
+    if (m_hasLoadedWaypoints)
+        m_loadFailure.clear();
     m_waypointModel->setWaypoints(waypoints ? std::move(*waypoints) : QList<ParsedPOIWaypoint>());
     emit loadedWaypointsChanged();
 }
@@ -303,6 +305,7 @@ QCoro::Task<> POIListViewModel::selectFile(POIFileItem file)
     m_selectedFile = file;
     emit selectedFileChanged();
     setSelectedWaypoint(std::nullopt);
+    m_loadFailure.clear();
     setLoadedWaypoints(std::nullopt);
     setReadNotice(QString());
     setLoadingContent(true);
@@ -313,6 +316,8 @@ QCoro::Task<> POIListViewModel::selectFile(POIFileItem file)
         co_return;
     // Left by the read that has just ended: this one's.
     setReadNotice(m_lastReadNotice);
+    // The reason the load left for this choice (none for a later one, which cleared it).
+    m_loadFailure = waypoints ? QString() : m_contentFailure.value_or(QString());
     const QList<ParsedPOIWaypoint> shown = waypoints.value_or(QList<ParsedPOIWaypoint>());
     setLoadedWaypoints(std::move(waypoints));
     setLoadingContent(false);
@@ -369,6 +374,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
     std::optional<POIFileItem> item, std::optional<QUrl> volumeURLForSecurityScope)
 {
     m_lastReadNotice.clear();
+    m_contentFailure.reset();
     if (!item) {
         log(QStringLiteral("item is nil"));
         co_return std::nullopt;
@@ -388,8 +394,11 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
         if (const std::optional<QString> refusal
             = regularFileRefusal({ path, volumeRoot }, GPIFileParser::maximumFileSize)) {
             log(QStringLiteral("Data(contentsOf:) failed ") + QStringLiteral("No such file: ") + path);
-            if (info.exists() || info.isSymLink())
-                setErrorMessage(QString::fromStdString(GuardedReadError(path, *refusal).what()));
+            if (info.exists() || info.isSymLink()) {
+                const QString told = QString::fromStdString(GuardedReadError(path, *refusal).what());
+                setErrorMessage(told);
+                m_contentFailure = told;
+            }
             co_return std::nullopt;
         }
         log(QStringLiteral("Data(contentsOf:) ok size=") + QString::number(info.size()));
@@ -401,6 +410,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
                 m_services.downloadDirectory, m_deviceSerial);
         } catch (...) {
             log(QStringLiteral("MTP download failed ") + errorDescription(std::current_exception()));
+            m_contentFailure = errorDescription(std::current_exception());
             co_return std::nullopt;
         }
         const qint64 size = QFileInfo(path).isFile() ? QFileInfo(path).size() : 0;
@@ -419,6 +429,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
     m_lastReadNotice = outcome.notice;
     if (!outcome.waypoints) {
         log(QStringLiteral("parseWaypoints threw ") + outcome.failure);
+        m_contentFailure = QString::fromStdString(GuardedReadError(path, outcome.failure).what());
         co_return std::nullopt;
     }
     log(QStringLiteral("parseWaypoints returned ") + QString::number(outcome.waypoints->size())

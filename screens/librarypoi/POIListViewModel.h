@@ -52,6 +52,9 @@ class POIListViewModel : public QObject {
     Q_PROPERTY(wl::POIWaypointListModel* waypoints READ waypointModel CONSTANT)
     // Whether the selected file was read (its list may be empty).
     Q_PROPERTY(bool hasLoadedWaypoints READ hasLoadedWaypoints NOTIFY loadedWaypointsChanged)
+    // Why the selected file could not be read, in the rider's words; empty while it was read
+    // or nothing is selected.
+    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY loadedWaypointsChanged)
     Q_PROPERTY(bool isLoadingContent READ isLoadingContent NOTIFY isLoadingContentChanged)
     // "internal" or "sdCard".
     Q_PROPERTY(QString storageLocation READ storageLocationText WRITE setStorageLocationText NOTIFY
@@ -85,6 +88,7 @@ public:
     // Nothing: nothing loaded, or the load failed.
     std::optional<QList<ParsedPOIWaypoint>> loadedWaypoints() const;
     bool hasLoadedWaypoints() const { return m_hasLoadedWaypoints; }
+    const QString& loadFailure() const { return m_loadFailure; }
     POIWaypointListModel* waypointModel() const { return m_waypointModel; }
     bool isLoadingContent() const { return m_isLoadingContent; }
 
@@ -152,6 +156,9 @@ private:
     std::optional<ParsedPOIWaypoint> m_selectedWaypoint;
     POIWaypointListModel* m_waypointModel;
     bool m_hasLoadedWaypoints = false;
+    QString m_loadFailure;
+    // Why the last load of a file's content failed, as that load left it.
+    std::optional<QString> m_contentFailure;
     bool m_isLoadingContent = false;
     std::optional<TripSource> m_source;
     std::optional<QUrl> m_volumeURL;

@@ -84,9 +84,14 @@ ColumnLayout {
         Label {
             objectName: "poiWaypointsMessage"
             anchors.centerIn: parent
+            // A reason names the file and can be long: it wraps within the list.
+            width: Math.min(implicitWidth, parent.width - 24)
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
             visible: !view.poiList.isLoadingContent && text !== ""
             color: palette.placeholderText
-            text: !view.poiList.hasLoadedWaypoints ? "Failed to load POI file"
+            text: !view.poiList.hasLoadedWaypoints
+                  ? (view.poiList.loadFailure !== "" ? view.poiList.loadFailure : "Failed to load POI file")
                   : view.rows.count > 0 ? ""
                   : view.rows.searchText === "" ? "No POIs in this file" : "No matching POIs"
         }

@@ -1,5 +1,7 @@
 #include "screens/poidetail/MultimediaAudioPlayer.h"
 
+#include "formats/poi/POIPackageGPIBuilder.h"
+
 #include <QUrl>
 
 #include <mutex>
@@ -29,10 +31,24 @@ MultimediaAudioPlayer::~MultimediaAudioPlayer()
     m_player.stop();
 }
 
-void MultimediaAudioPlayer::play(const QString& path)
+void MultimediaAudioPlayer::play(const GuardedPath& file)
 {
     m_active = true;
-    m_player.setSource(QUrl::fromLocalFile(path));
+    m_player.setSourceDevice(nullptr);
+    m_soundBuffer.close();
+    // Read whole through the guarded read (a package's sound holds a few megabytes at most):
+    // the player never opens the path itself, which would wait on a FIFO, follow a link out
+    // of the package, or follow a file that keeps growing for as long as it grows.
+    QString refusal;
+    std::optional<QByteArray> bytes = tryReadRegularFile(file, POIPackageGPIBuilder::maximumAudioFileSize, refusal);
+    if (!bytes) {
+        report(false, refusal);
+        return;
+    }
+    m_soundBuffer.setData(std::move(*bytes));
+    m_soundBuffer.open(QIODevice::ReadOnly);
+    // The URL only tells the player what kind of sound the bytes hold.
+    m_player.setSourceDevice(&m_soundBuffer, QUrl::fromLocalFile(file.path));
     if (m_active)
         m_player.play();
 }

@@ -3,6 +3,7 @@
 #include "screens/poidetail/POIAudioPlayer.h"
 
 #include <QAudioOutput>
+#include <QBuffer>
 #include <QMediaPlayer>
 
 namespace wl {
@@ -17,12 +18,15 @@ public:
     explicit MultimediaAudioPlayer(QObject* parent = nullptr);
     ~MultimediaAudioPlayer() override;
 
-    void play(const QString& path) override;
+    void play(const GuardedPath& file) override;
     void stop() override;
 
 private:
     void report(bool ended, const QString& reason);
 
+    // The sound the player reads, read here rather than by the player from its path, which
+    // would follow any link and open a FIFO; declared first, so that it outlives the player.
+    QBuffer m_soundBuffer;
     QAudioOutput m_output;
     QMediaPlayer m_player;
     bool m_active = false;

@@ -1,5 +1,7 @@
 #include "screens/poidetail/POIAudioPlaybackController.h"
 
+#include "formats/poi/POIPackageGPIBuilder.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/StandardOutput.h"
 
 #include <QFileInfo>
@@ -19,18 +21,21 @@ POIAudioPlaybackController::~POIAudioPlaybackController()
     }
 }
 
-void POIAudioPlaybackController::play(const QUrl& url)
+void POIAudioPlaybackController::play(const QUrl& url, const QString& inside)
 {
     stop();
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     const QFileInfo file(path);
     const QString fileName = file.fileName().isEmpty() ? url.fileName() : file.fileName();
-    if (path.isEmpty() || !file.exists()) {
+    if (path.isEmpty() || (!file.exists() && !file.isSymLink())) {
         fail(fileName, QStringLiteral("The file does not exist."));
         return;
     }
-    if (!file.isFile() || !file.isReadable()) {
-        fail(fileName, QStringLiteral("The file cannot be read."));
+    // Asked of the file system without opening anything; the player opens the file through
+    // the guarded read, which asks again on what it opened.
+    if (const std::optional<QString> refusal
+        = regularFileRefusal({ path, inside }, POIPackageGPIBuilder::maximumAudioFileSize)) {
+        fail(fileName, *refusal);
         return;
     }
     m_player = POIAudioPlayers::make();
@@ -44,7 +49,7 @@ void POIAudioPlaybackController::play(const QUrl& url)
             fail(fileName, reason);
     });
     setPlaying(true);
-    player->play(path);
+    player->play({ path, inside });
 }
 
 void POIAudioPlaybackController::stop()
@@ -57,12 +62,12 @@ void POIAudioPlaybackController::stop()
     setPlaybackError(QString());
 }
 
-void POIAudioPlaybackController::toggle(const QUrl& url)
+void POIAudioPlaybackController::toggle(const QUrl& url, const QString& inside)
 {
     if (m_isPlaying)
         stop();
     else
-        play(url);
+        play(url, inside);
 }
 
 void POIAudioPlaybackController::release()

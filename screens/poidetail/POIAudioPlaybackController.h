@@ -32,10 +32,13 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     const QString& playbackError() const { return m_playbackError; }
 
-    Q_INVOKABLE void play(const QUrl& url);
+    // Plays the file at `url`: only a regular file within the package sound limit, and, with
+    // the folder `inside` it lies in (its package's), only one reached through no link leading
+    // out of it. Anything else is not played and says why.
+    Q_INVOKABLE void play(const QUrl& url, const QString& inside = QString());
     Q_INVOKABLE void stop();
     // Stops while playing, else plays the file.
-    Q_INVOKABLE void toggle(const QUrl& url);
+    Q_INVOKABLE void toggle(const QUrl& url, const QString& inside = QString());
 
 signals:
     void isPlayingChanged();

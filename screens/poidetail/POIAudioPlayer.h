@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/GuardedFileRead.h"
+
 #include <QObject>
 #include <QString>
 
@@ -18,7 +20,9 @@ public:
     using QObject::QObject;
     ~POIAudioPlayer() override = default;
 
-    virtual void play(const QString& path) = 0;
+    // Plays the regular file `file`, opened through the guarded read: anything else (a FIFO,
+    // a device, a link leading out of its package) is reported with failed() and the reason.
+    virtual void play(const GuardedPath& file) = 0;
     virtual void stop() = 0;
 
 signals:

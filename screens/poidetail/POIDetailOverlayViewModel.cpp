@@ -382,7 +382,8 @@ QString POIDetailOverlayViewModel::playbackTooltip() const
 
 void POIDetailOverlayViewModel::togglePlayback(const QUrl& url)
 {
-    m_playback->toggle(url);
+    // The waypoint's own sound lies in its package; one the rider just chose lies anywhere.
+    m_playback->toggle(url, url == audioURL() ? m_packageFolder : QString());
 }
 
 void POIDetailOverlayViewModel::stopPlayback()

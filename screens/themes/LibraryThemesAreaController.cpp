@@ -12,6 +12,23 @@
 
 namespace wl {
 
+namespace {
+
+// The chosen file copied into the library off the GUI thread; a refusal is said in the area.
+QCoro::Task<> runImport(QPointer<LibraryThemesAreaViewModel> themes, QString path)
+{
+    QString failure;
+    try {
+        co_await themes->importTheme(path);
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+    }
+    if (themes && !failure.isEmpty())
+        themes->setErrorMessage(failure);
+}
+
+} // namespace
+
 LibraryThemesAreaController::LibraryThemesAreaController(QObject* parent)
     : LibraryThemesAreaController(nullptr, parent)
 {
@@ -182,14 +199,31 @@ void LibraryThemesAreaController::duplicateFolderCancelled()
 void LibraryThemesAreaController::duplicate(const QString& name)
 {
     const QString trimmed = NameDialogViewModel::trimmedName(name);
-    if (!m_duplicateFileName || trimmed.isEmpty() || !m_themes)
+    if (!m_duplicateFileName || trimmed.isEmpty() || !m_themes || m_isDuplicating)
         return;
+    runDuplicate(*m_duplicateFileName, trimmed, m_duplicateTargetPath);
+}
+
+QCoro::Task<> LibraryThemesAreaController::runDuplicate(QString fileName, QString name, QStringList targetPath)
+{
+    QPointer<LibraryThemesAreaController> self(this);
+    m_isDuplicating = true;
+    QString failure;
     try {
-        m_themes->duplicateTheme(*m_duplicateFileName, trimmed, m_duplicateTargetPath);
+        co_await m_themes->duplicateTheme(fileName, name, targetPath);
     } catch (const std::exception& error) {
-        m_duplicateError = QString::fromStdString(error.what());
+        failure = QString::fromStdString(error.what());
+    }
+    if (!self)
+        co_return;
+    m_isDuplicating = false;
+    // The sheet was closed meanwhile, or opened for another theme: what it shows is not this copy's.
+    if (m_duplicateFileName != fileName)
+        co_return;
+    if (!failure.isEmpty()) {
+        m_duplicateError = failure;
         emit duplicateChanged();
-        return;
+        co_return;
     }
     dismissDuplicate();
 }
@@ -287,13 +321,8 @@ void LibraryThemesAreaController::importTheme()
     request.nameFilters = { QStringLiteral("Theme files (*.kmtf *.KMTF)") };
     QPointer<LibraryThemesAreaViewModel> themes = m_themes;
     chooser->choose(request, [themes](std::optional<QUrl> chosen) {
-        if (!themes || !chosen)
-            return;
-        try {
-            themes->importTheme(chosen->toLocalFile());
-        } catch (const std::exception& error) {
-            themes->setErrorMessage(QString::fromStdString(error.what()));
-        }
+        if (themes && chosen)
+            runImport(themes, chosen->toLocalFile());
     });
 }
 

@@ -73,7 +73,8 @@ public:
     Q_INVOKABLE void chooseDuplicateFolder();
     Q_INVOKABLE void duplicateFolderChosen(const QStringList& path);
     Q_INVOKABLE void duplicateFolderCancelled();
-    // "Duplicate": the name typed; the sheet closes only when the copy went through.
+    // "Duplicate": the name typed; the sheet closes only when the copy went through. The copy
+    // runs off the GUI thread; a second "Duplicate" meanwhile is ignored.
     Q_INVOKABLE void duplicate(const QString& name);
 
     bool showThemesSaveOnDevicePopover() const { return m_showSaveOnDevicePopover; }
@@ -111,6 +112,7 @@ private:
     void setUp();
     void followSelection();
     QCoro::Task<> runSaveOnDevice(ThemeStorageLocation storage);
+    QCoro::Task<> runDuplicate(QString fileName, QString name, QStringList targetPath);
 
     QPointer<LibraryThemesAreaViewModel> m_themes;
     ThemeDetailViewModel* m_detail;
@@ -123,6 +125,7 @@ private:
     QStringList m_duplicateTargetPath;
     QString m_duplicateError;
     LibraryFolderPickerViewModel* m_duplicatePicker = nullptr;
+    bool m_isDuplicating = false;
     bool m_showSaveOnDevicePopover = false;
     ThemeStorageLocation m_saveOnDeviceStorage = ThemeStorageLocation::internalStorage;
     bool m_isSavingOnDevice = false;

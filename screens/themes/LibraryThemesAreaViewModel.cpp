@@ -8,6 +8,7 @@
 #include "model/ThemeFileItem.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/ConcurrentTask.h"
@@ -40,6 +41,19 @@ QString themesFolderPath(ThemeStorageLocation location)
 {
     return location == ThemeStorageLocation::sdCard ? QStringLiteral("Garmin/Themes/Map")
                                                     : QStringLiteral("Themes/Map");
+}
+
+// Copies the theme file `source` to the new file `destination`, off the GUI thread: the file
+// chosen may be a FIFO, a device or a file of gigabytes, none of which is a theme. Only a
+// regular file within the theme limit is copied, else GuardedReadError says why; nothing is
+// left at `destination` then, nor when the app ends during the copy.
+QCoro::Task<> copyTheme(GuardedPath source, QString destination)
+{
+    auto job = [source = std::move(source), destination = std::move(destination)] {
+        const EndableRead endable;
+        copyRegularFile(source, destination, maxThemeFileSize);
+    };
+    co_await runConcurrently(std::move(job));
 }
 
 } // namespace
@@ -346,28 +360,33 @@ void LibraryThemesAreaViewModel::saveDocumentToFile(const ThemeDocument& documen
         setLoadedDocument(ThemeFileParser::asWritten(document));
 }
 
-void LibraryThemesAreaViewModel::duplicateTheme(
-    const QString& fileName, const QString& newName, const QStringList& targetPath)
+QCoro::Task<> LibraryThemesAreaViewModel::duplicateTheme(QString fileName, QString newName, QStringList targetPath)
 {
     if (const std::optional<QString> refusal = ThemeText::nameRefusal(newName))
         throw std::runtime_error(refusal->toStdString());
-    const std::optional<QString> source = joinShown(fileName);
+    // Joined as written, not with its links resolved: a theme that is a link leading out of the
+    // library is then refused by the guarded read, which says why.
+    const std::optional<QString> shown = currentFolder();
+    if (!shown || safeComponent(fileName) != fileName)
+        throw LibraryThemesStoreError::fileSystemError(QStringLiteral("\"%1\" is not in this folder.").arg(fileName));
+    const QString source = QDir(*shown).filePath(fileName);
     const std::optional<QString> folder = LibraryFolders::folderInside(m_root, targetPath);
-    if (!source || !folder)
+    if (!folder)
         throw LibraryThemesStoreError::fileSystemError(QStringLiteral("The destination folder is not in the library."));
     const std::optional<QString> destination = joinInside(*folder, newName + QStringLiteral(".kmtf"));
     if (!destination)
         throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(newName).toStdString());
     if (QFileInfo::exists(*destination) || QFileInfo(*destination).isSymLink())
         throw LibraryThemesStoreError::duplicateName(newName);
-    QFile file(*source);
-    if (!file.copy(*destination))
-        throw LibraryThemesStoreError::fileSystemError(file.errorString());
-    if (targetPath == m_currentPath)
+    QPointer<LibraryThemesAreaViewModel> self(this);
+    // The library's theme is read like any other: a link leading out of the library is not
+    // followed, and a file larger than any theme is refused rather than copied.
+    co_await copyTheme({ source, m_root }, *destination);
+    if (self && targetPath == m_currentPath)
         refreshListing();
 }
 
-void LibraryThemesAreaViewModel::importTheme(const QString& sourcePath)
+QCoro::Task<> LibraryThemesAreaViewModel::importTheme(QString sourcePath)
 {
     const QString name = QFileInfo(sourcePath).fileName();
     const std::optional<QString> destination = joinShown(name);
@@ -375,10 +394,10 @@ void LibraryThemesAreaViewModel::importTheme(const QString& sourcePath)
         throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(name).toStdString());
     if (QFileInfo::exists(*destination) || QFileInfo(*destination).isSymLink())
         throw LibraryThemesStoreError::duplicateName(QFileInfo(name).completeBaseName());
-    QFile file(sourcePath);
-    if (!file.copy(*destination))
-        throw LibraryThemesStoreError::fileSystemError(file.errorString());
-    refreshListing();
+    QPointer<LibraryThemesAreaViewModel> self(this);
+    co_await copyTheme({ sourcePath }, *destination);
+    if (self)
+        refreshListing();
 }
 
 QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(

@@ -32,8 +32,9 @@ class Settings;
 // an import never replaces anything. Every open carries a generation, so a theme read for
 // an earlier selection never shows for a later one.
 //
-// Lives on the GUI thread; its file work is short reads and writes of this computer's
-// disk. Operations that fail throw LibraryThemesStoreError, GarminDeviceServiceError or
+// Lives on the GUI thread; its reads and copies of theme files run on the work pool, the
+// rest of its file work is short reads and writes of this computer's disk. Operations that
+// fail throw LibraryThemesStoreError, GuardedReadError, GarminDeviceServiceError or
 // std::runtime_error; what() is the text to show.
 class LibraryThemesAreaViewModel : public QObject {
     Q_OBJECT
@@ -98,10 +99,14 @@ public:
     // The same for a theme file anywhere in the library (the one an edit was started on).
     void saveDocumentToFile(const ThemeDocument& document, const QString& path);
     // Copies the file of the folder shown to "<newName>.kmtf" in the library folder
-    // `targetPath`; never over an existing entry.
-    void duplicateTheme(const QString& fileName, const QString& newName, const QStringList& targetPath);
-    // Copies a theme file into the folder shown under its own name; never over an existing entry.
-    void importTheme(const QString& sourcePath);
+    // `targetPath`; never over an existing entry. The copy runs off the GUI thread; a source
+    // that is no regular file inside the library, or larger than a theme, is refused with
+    // GuardedReadError, which says why.
+    QCoro::Task<> duplicateTheme(QString fileName, QString newName, QStringList targetPath);
+    // Copies a theme file into the folder shown under its own name; never over an existing
+    // entry. As with duplicateTheme, off the GUI thread, and only a regular file within the
+    // theme limit.
+    QCoro::Task<> importTheme(QString sourcePath);
     // Writes the selected theme file to the navigator's themes folder of `storage`: into the
     // mounted volume when `volumeRoot` is given, else over MTP to the navigator with
     // `deviceSerial`. Nothing selected, or a folder, writes nothing.

@@ -1,4 +1,5 @@
 #include "device/DeviceDataExtractionService.h"
+#include "device/DeviceFileLimits.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/SqlFixture.h"
@@ -66,6 +67,21 @@ class DeviceDataExtractionServiceTest : public QObject {
         const QString path = volume() + "/" + relative;
         QDir().mkpath(QFileInfo(path).path());
         wl::test::writeFile(path, bytes);
+    }
+
+    // Copying the volume's databases leaves out settings.db, whatever stands under its name,
+    // and still copies vehicle_profile.db beside it.
+    void leavesOutTheSettings()
+    {
+        buildDatabase(volume() + "/.System/SQlite/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        const QString folder = m_service->makeTemporaryDirectory();
+        const auto copies = awaitTask(m_service->copyDatabasesFromVolume(volume(), folder));
+        QVERIFY(!copies.first);
+        QVERIFY(copies.second);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList { QStringLiteral("vehicle_profile.db") });
+        QDir(folder).removeRecursively();
+        QCOMPARE(awaitTask(m_service->readAvoidancesChangedTime(VolumeSource { volume() })), std::nullopt);
     }
 
     QStringList extractionFoldersLeft() const
@@ -324,6 +340,35 @@ private slots:
         QCOMPARE(awaitTask(m_service->readAvoidancesChangedTime(VolumeSource { m_work->filePath("nothing") })),
             std::nullopt);
         QCOMPARE(extractionFoldersLeft(), QStringList());
+    }
+
+    // A database of the volume that is no regular file, leads out of the volume by a link, or
+    // is (or grows while it is copied) larger than any navigator database, as it is refused
+    // over MTP, is left out, and never copied whole; the other database is still copied.
+    void volumeDatabasesAreCopiedOnlyFromTheVolume_data()
+    {
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder, deviceFileLimits::databaseSize);
+    }
+    void volumeDatabasesAreCopiedOnlyFromTheVolume()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QDir().mkpath(volume() + "/.System/SQlite");
+        const QString settings = volume() + "/.System/SQlite/settings.db";
+        QTemporaryDir outside;
+        buildDatabase(outside.filePath(QStringLiteral("settings.db")), QString::fromLatin1(kSettings));
+        WL_MAKE_HOSTILE_ENTRY(entry, settings, wl::test::readFile(outside.filePath(QStringLiteral("settings.db"))),
+            deviceFileLimits::databaseSize);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, settings);
+        leavesOutTheSettings();
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+    void volumeDatabasesPastTheLimitAreNotCopied_data() { wl::test::addSizeRows(deviceFileLimits::databaseSize); }
+    void volumeDatabasesPastTheLimitAreNotCopied()
+    {
+        QFETCH(qint64, size);
+        QDir().mkpath(volume() + "/.System/SQlite");
+        wl::test::makeSparseFile(volume() + "/.System/SQlite/settings.db", size, "SQLite format 3");
+        leavesOutTheSettings();
     }
 
     void extractionFoldersArePrivate()

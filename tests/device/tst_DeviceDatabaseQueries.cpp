@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(wl::test::captureStandardOutput(
                      [&] { DeviceDatabaseQueries::queryAvoidancesChangedTime(path(QStringLiteral("absent.db"))); }),
             QByteArray("[DeviceDataExtractionService] avoidancesChanged query failed: Failed to open SQLite database: "
-                       "unable to open database file\n"));
+                       "The file \u201cabsent.db\u201d couldn\u2019t be read: No such file or directory\n"));
         // No row is not a failure.
         QCOMPARE(wl::test::captureStandardOutput(
                      [&] { DeviceDatabaseQueries::lookupVehicleProfile(xt2, 99, GarminDeviceType::zumoXT2); }),

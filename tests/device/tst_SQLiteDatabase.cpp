@@ -1,6 +1,9 @@
+#include "device/DeviceFileLimits.h"
 #include "device/SQLiteDatabase.h"
 #include "device/SQLiteError.h"
+#include "platform/GuardedFileRead.h"
 #include "tests/device/SqlFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -182,6 +185,62 @@ private slots:
         QCOMPARE(filesIn(folder.path()), (QStringList{QStringLiteral("vehicle_profile.db"), QStringLiteral("vehicle_profile.db-wal")}));
         QCOMPARE(wl::test::readFile(file), database);
         QCOMPARE(wl::test::readFile(file + QStringLiteral("-wal")), log);
+    }
+
+    // A navigator's database, or its write-ahead log, that is no regular file, leads out of
+    // the volume by a link, or is larger than any navigator database, is refused unopened
+    // with the reason: never waited on, never followed out, never copied whole.
+    void aVolumeDatabaseIsReadOnlyWithinTheLimitAndTheVolume_data()
+    {
+        QTest::addColumn<bool>("log"); // the entry stands in place of the log, beside a database
+        QTest::addColumn<test::HostileEntry>("entry");
+        QTest::addColumn<qint64>("size"); // a sparse regular file of that size when not 0
+        const qint64 huge = qint64(3) << 30;
+        QTest::newRow("FIFO") << false << test::HostileEntry::fifo << qint64(0);
+        QTest::newRow("link to /dev/zero") << false << test::HostileEntry::linkToDevZero << qint64(0);
+        QTest::newRow("link leading out of the volume") << false << test::HostileEntry::linkLeadingOut << qint64(0);
+        QTest::newRow("3 GB") << false << test::HostileEntry::fifo << huge;
+        QTest::newRow("3 GB with its log") << false << test::HostileEntry::fifo << -huge;
+        QTest::newRow("log leading out of the volume") << true << test::HostileEntry::linkLeadingOut << qint64(0);
+        QTest::newRow("log of 3 GB") << true << test::HostileEntry::fifo << huge;
+    }
+    void aVolumeDatabaseIsReadOnlyWithinTheLimitAndTheVolume()
+    {
+        QFETCH(bool, log);
+        QFETCH(test::HostileEntry, entry);
+        QFETCH(qint64, size);
+        QTemporaryDir volume;
+        const QString file = volume.filePath(QStringLiteral("Settings.db"));
+        const QString sql = QStringLiteral("CREATE TABLE v (id INTEGER); INSERT INTO v VALUES (1);");
+        QTemporaryDir outside;
+        const QString elsewhere = outside.filePath(QStringLiteral("Settings.db"));
+        buildDatabase(elsewhere, sql, true);
+        QFile::remove(elsewhere + QStringLiteral("-shm"));
+        const QString hostile = log ? file + QStringLiteral("-wal") : file;
+        if (log) {
+            QVERIFY(QFile::copy(elsewhere, file));
+            if (size > 0)
+                test::makeSparseFile(hostile, size, "WAL");
+            else
+                WL_MAKE_HOSTILE_ENTRY(entry, hostile, test::readFile(elsewhere + QStringLiteral("-wal")));
+        } else if (size != 0) {
+            test::makeSparseFile(file, std::abs(size), "SQLite format 3");
+            if (size < 0)
+                QVERIFY(QFile::copy(elsewhere + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        } else {
+            WL_MAKE_HOSTILE_ENTRY(entry, file, test::readFile(elsewhere));
+        }
+        const std::unique_ptr<test::FifoWatch> watch = size != 0 ? nullptr : test::watchHostileEntry(entry, hostile);
+        const QString reason = size != 0 ? fileTooLargeReason(deviceFileLimits::databaseSize)
+                                         : test::hostileEntryReason(entry, volume.path());
+        try {
+            SQLiteDatabase reader(file, volume.path());
+            QFAIL("opened");
+        } catch (const SQLiteError& error) {
+            QCOMPARE(error.kind(), SQLiteError::Kind::openFailed);
+            QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
+        }
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void nothingIsWrittenBesideAPlainDatabase()

@@ -1,6 +1,8 @@
 #include "platform/GuardedFileRead.h"
 #include "tests/support/WarningGuard.h"
 
+#include "platform/ApplicationEnd.h"
+#include "platform/CancellationToken.h"
 #include "platform/GuardedImageRead.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/SparsePicture.h"
@@ -8,7 +10,12 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 using namespace wl;
 using namespace wl::test;
@@ -334,6 +341,55 @@ private slots:
         QCOMPARE(error, followed ? notAPictureReason : *refusal);
     }
 
+    // A folder on the way to the file swapped for a link leading out of the chosen folder
+    // between the look at the links and the open is caught on the opened file: the file it
+    // leads to is never read. A thread swaps the folder and the link back and forth, as fast
+    // as it can, while the file is read again and again; each read gives the file inside or
+    // the refusal, never the outside one.
+    void aFolderSwappedForALinkLeadingOutIsNotFollowed()
+    {
+        QTemporaryDir scratch;
+        const QDir top(scratch.path());
+        QVERIFY(top.mkpath(QStringLiteral("chosen/sub")));
+        QVERIFY(top.mkpath(QStringLiteral("outside")));
+        writeFile(top.filePath(QStringLiteral("chosen/sub/ride.gpx")), "inside");
+        writeFile(top.filePath(QStringLiteral("outside/ride.gpx")), "outside");
+        QVERIFY(QFile::link(top.filePath(QStringLiteral("outside")), top.filePath(QStringLiteral("chosen/swap"))));
+        const QByteArray folder = QFile::encodeName(top.filePath(QStringLiteral("chosen/sub")));
+        const QByteArray link = QFile::encodeName(top.filePath(QStringLiteral("chosen/swap")));
+        std::atomic_bool done { false };
+        std::atomic_int swaps { 0 };
+        std::thread swapper([&] {
+            while (!done.load()) {
+                if (::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+            }
+        });
+        const GuardedPath file(
+            top.filePath(QStringLiteral("chosen/sub/ride.gpx")), top.filePath(QStringLiteral("chosen")));
+        int inside = 0;
+        int refused = 0;
+        int outside = 0;
+        for (int attempt = 0; attempt < 4000; ++attempt) {
+            QString error;
+            const std::optional<QByteArray> bytes = tryReadRegularFile(file, 1 << 20, error);
+            if (!bytes)
+                ++refused;
+            else if (*bytes == "inside")
+                ++inside;
+            else
+                ++outside;
+        }
+        done = true;
+        swapper.join();
+        QVERIFY2(swaps.load() > 0, "the folder was never swapped");
+        QVERIFY2(outside == 0,
+            qPrintable(QStringLiteral("the file outside was read %1 times in 4000 (%2 inside, %3 refused)")
+                           .arg(outside)
+                           .arg(inside)
+                           .arg(refused)));
+    }
+
     void namesTheMissingFile()
     {
         QTemporaryDir folder;
@@ -388,6 +444,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             GuardedReadError, copyRegularFile(huge.fileName(), folder.filePath(QStringLiteral("h.gpx")), qint64(1) << 30));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("h.gpx"))));
+    }
+
+    // Last of all, since the end of the app holds for the rest of the process: a copy that no
+    // one waits for stops once the app ends, and leaves no part of the copy behind; the same
+    // copy outside such a read is written whole.
+    void aCopyNoOneWaitsForStopsAtTheEndAndLeavesNothing()
+    {
+        QTemporaryDir folder;
+        const QString source = folder.filePath(QStringLiteral("big.kmtf"));
+        makeSparseFile(source, qint64(3) << 20, "<?xml");
+        endReads();
+        {
+            const EndableRead endable;
+            QVERIFY_THROWS_EXCEPTION(CancelledError,
+                copyRegularFile(source, folder.filePath(QStringLiteral("stopped.kmtf")), qint64(16) << 20));
+        }
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("stopped.kmtf"))));
+        copyRegularFile(source, folder.filePath(QStringLiteral("whole.kmtf")), qint64(16) << 20);
+        QCOMPARE(QFileInfo(folder.filePath(QStringLiteral("whole.kmtf"))).size(), qint64(3) << 20);
     }
 };
 

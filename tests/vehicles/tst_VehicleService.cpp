@@ -1,3 +1,6 @@
+#include "device/DeviceFileLimits.h"
+#include "platform/GuardedFileRead.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 #include "vehicles/VehicleService.h"
@@ -180,6 +183,45 @@ private slots:
             QCOMPARE(printed, output);
         else
             QVERIFY2(printed.startsWith(output) && printed.endsWith('\n') && printed.count('\n') == 1, printed);
+    }
+
+    // The volume's Settings.db that leads out of the volume by a link, or that is larger than
+    // any navigator database, names no active vehicle: it is refused with the reason, not
+    // read from where the link leads nor copied whole with its log.
+    void activeVehiclePathOnlyFromTheVolumeWithinTheLimit_data()
+    {
+        QTest::addColumn<bool>("leadsOut");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link leading out of the volume") << true << QString();
+        QTest::newRow("3 GB with its log") << false << fileTooLargeReason(deviceFileLimits::databaseSize);
+    }
+    void activeVehiclePathOnlyFromTheVolumeWithinTheLimit()
+    {
+        QFETCH(bool, leadsOut);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        const QString path = root.filePath(QStringLiteral(".System/SQLite/Settings.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (leadsOut) {
+            const QString elsewhere = outside.filePath(QStringLiteral("Settings.db"));
+            makeDatabase(elsewhere,
+                "CREATE TABLE data_string (name TEXT, value); INSERT INTO data_string VALUES ('VehiclePath', "
+                "'x.srf');");
+            QVERIFY(QFile::link(elsewhere, path));
+            reason = linkLeadsOutReason(root.path());
+        } else {
+            test::makeSparseFile(path, qint64(3) << 30, "SQLite format 3");
+            test::writeFile(path + QStringLiteral("-wal"), "log");
+        }
+        VehicleService service;
+        std::optional<QString> value;
+        const QByteArray printed = test::captureStandardOutput(
+            [&] { value = test::awaitTask(service.readActiveVehiclePath(QUrl::fromLocalFile(root.path()))); });
+        QCOMPARE(value, std::nullopt);
+        QVERIFY2(
+            printed.startsWith("[VehicleService] Failed to read Settings.db: ") && printed.contains(reason.toUtf8()),
+            printed.constData());
     }
 
     void fileNameFromVehiclePath_data()

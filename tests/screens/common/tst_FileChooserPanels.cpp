@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "screens/common/DialogFileChooser.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -438,6 +439,52 @@ private slots:
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(answer->size(), 3);
         QCOMPARE(answer->constLast(), QUrl::fromLocalFile(home(QStringLiteral("up/d.gpx"))));
+    }
+
+    // An open panel lists a FIFO, a socket or a device under a name its filters take, but
+    // offers it as nothing to choose: a click selects nothing, a double click and a typed path
+    // choose nothing, and a range of rows over it takes only the files beside it.
+    void anOpenPanelChoosesNothingThatIsNoFile_data()
+    {
+        QTest::addColumn<wl::test::HostileEntry>("entry");
+        QTest::newRow("FIFO") << wl::test::HostileEntry::fifo;
+        QTest::newRow("socket") << wl::test::HostileEntry::socket;
+        QTest::newRow("link to /dev/zero") << wl::test::HostileEntry::linkToDevZero;
+    }
+    void anOpenPanelChoosesNothingThatIsNoFile()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        // A folder of each row's own: the home folder stays from one row to the next.
+        const QString folder = QStringLiteral("themes-") + QString::number(int(entry));
+        QVERIFY(QDir().mkpath(home(folder)));
+        wl::test::writeFile(home(folder + QStringLiteral("/a.kmtf")), "x");
+        WL_MAKE_HOSTILE_ENTRY(entry, home(folder + QStringLiteral("/b.kmtf")));
+        wl::test::writeFile(home(folder + QStringLiteral("/c.kmtf")), "x");
+        FileChooserRequest asked = request(FileChooserRequest::Kind::openFiles, home(folder));
+        asked.nameFilters = { QStringLiteral("Theme files (*.kmtf)") };
+        ask(asked);
+        QCOMPARE(chooser->browser()->names(), (QStringList { "a.kmtf", "b.kmtf", "c.kmtf" }));
+        click(row(QStringLiteral("b.kmtf")));
+        QCOMPARE(chooser->browser()->selectedCount(), 0);
+        QVERIFY(!confirmEnabled());
+        QVERIFY(!chooser->browser()->activateRow(1));
+        QVERIFY(!answer.has_value());
+        click(row(QStringLiteral("a.kmtf")));
+        click(row(QStringLiteral("c.kmtf")), Qt::ShiftModifier);
+        QCOMPARE(chooser->browser()->selectedCount(), 2);
+        chooser->reject();
+
+        asked.kind = FileChooserRequest::Kind::openFile;
+        ask(asked);
+        QQuickItem* field = shown(QStringLiteral("chooserPathField"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        field->setProperty("text", QString());
+        wl::test::typeText(window.get(), home(folder + QStringLiteral("/b.kmtf")));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(field->property("refused").toBool());
+        QVERIFY(!answer.has_value());
+        chooser->reject();
     }
 
     // A save panel proposes its name and asks before it replaces a file of that name.

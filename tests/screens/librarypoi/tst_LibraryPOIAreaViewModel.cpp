@@ -314,6 +314,9 @@ private slots:
         t.openPackage(QStringLiteral("Mixed.wlpoi"));
         QCOMPARE(t.waypointNames(), (QStringList { "Zero", "Embedded", "Blank" }));
 
+        // The picture that climbs out of the package by its path has no file to show.
+        QVERIFY(t.model->loadedWaypoints().at(2).images().isEmpty());
+
         const QList<ParsedPOIWaypoint>& shown = t.model->loadedWaypoints();
         // A distance of 0 is an alert in the list (the package file keeps no 0, so the
         // record is converted as the package holds it in memory).
@@ -987,6 +990,29 @@ private slots:
         QVERIFY2(t.model->sendResult().startsWith(QStringLiteral("Save failed: Invalid POI package: ")),
             qPrintable(t.model->sendResult()));
         QVERIFY(QDir(t.volume.path()).isEmpty());
+    }
+
+    // A package's picture or sound that is a link leading out of the package (to a file, to
+    // a device) is kept as the package names it, so that the POI detail refuses it with the
+    // reason instead of showing nothing and saying nothing.
+    void aPackageAssetLinkedOutOfThePackageIsKeptToBeRefused()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir outside;
+        const QString package = folder.filePath(QStringLiteral("Links.wlpoi"));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/images")));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/audio")));
+        test::writeFile(outside.filePath(QStringLiteral("away.jpg")), "jpeg");
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("away.jpg")), package + QStringLiteral("/images/a.jpg")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), package + QStringLiteral("/audio/a.mp3")));
+        POIPackage links;
+        links.url = QUrl::fromLocalFile(package);
+        POIPackageWaypoint point = Library::waypoint(QStringLiteral("Linked"), 45.0, 8.0);
+        point.imageRelativePath = QStringLiteral("images/a.jpg");
+        point.audioRelativePath = QStringLiteral("audio/a.mp3");
+        const ParsedPOIWaypoint parsed = LibraryPOIWaypoints::parsedPOIWaypoint(point, links, {});
+        QCOMPARE(parsed.images(), QList<QUrl> { QUrl::fromLocalFile(package + QStringLiteral("/images/a.jpg")) });
+        QCOMPARE(parsed.audioURL(), std::optional<QUrl>(QUrl::fromLocalFile(package + QStringLiteral("/audio/a.mp3"))));
     }
 };
 

@@ -202,6 +202,8 @@ private slots:
         test::captureStandardOutput([&] { awaitTask(t.model.selectFile(t.model.poiFiles().at(0))); });
         QVERIFY(!t.model.loadedWaypoints());
         QCOMPARE(t.model.errorMessageText(), QStringLiteral("The file \u201cx.gpi\u201d couldn\u2019t be read: ") + reason);
+        // The waypoint list, where the rider looks, names the reason too.
+        QCOMPARE(t.model.loadFailure(), t.model.errorMessageText());
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 

@@ -24,8 +24,9 @@ public:
     {
     }
 
-    void play(const QString& path) override
+    void play(const GuardedPath& file) override
     {
+        const QString& path = file.path;
         m_log->played.append(path);
         m_log->current = this;
         if (path.contains(QStringLiteral("broken")))

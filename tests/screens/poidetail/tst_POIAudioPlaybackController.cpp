@@ -1,8 +1,11 @@
 // The playback of a point's sound: idle and playing, with fake players, and the Qt Multimedia
 // player's report of a file it cannot play.
 #include "FakeAudioPlayer.h"
+#include "formats/poi/POIPackageGPIBuilder.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/poidetail/MultimediaAudioPlayer.h"
 #include "screens/poidetail/POIAudioPlaybackController.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -119,6 +122,65 @@ private slots:
         controller.play(file(QStringLiteral("fine.mp3")));
         QVERIFY(controller.isPlaying());
         QVERIFY(controller.playbackError().isEmpty());
+    }
+
+    // A package's sound that is no regular file or leads out of the package by a link is not
+    // played, unopened, and says why; the real player, handed such a file, opens nothing
+    // either and reports the same. A sound that grows past the package limit once it is read
+    // looks like a sound to the playback, and the real player refuses it as it reads it.
+    void aPackageSoundIsPlayedOnlyFromThePackage_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder, POIPackageGPIBuilder::maximumAudioFileSize);
+    }
+    void aPackageSoundIsPlayedOnlyFromThePackage()
+    {
+        QFETCH(test::HostileEntry, entry);
+        QTemporaryDir package;
+        const QString path = package.filePath(QStringLiteral("alert.mp3"));
+        WL_MAKE_HOSTILE_ENTRY(entry, path, "ID3 not really audio", POIPackageGPIBuilder::maximumAudioFileSize);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        const QString reason
+            = test::hostileEntryReason(entry, package.path(), POIPackageGPIBuilder::maximumAudioFileSize);
+        POIAudioPlaybackController controller;
+        const QString message = QStringLiteral("Failed to load alert.mp3: ") + reason;
+        const QByteArray output
+            = test::captureStandardOutput([&] { controller.play(QUrl::fromLocalFile(path), package.path()); });
+        if (entry == test::HostileEntry::growing) {
+            QVERIFY(controller.isPlaying());
+            controller.stop();
+        } else {
+            QVERIFY(!controller.isPlaying());
+            QCOMPARE(controller.playbackError(), message);
+            QCOMPARE(output, QByteArray("[POIAudioPlayback] ") + message.toUtf8() + '\n');
+            QCOMPARE(log->played, QStringList());
+        }
+        POIAudioPlayers::setFactory({});
+        MultimediaAudioPlayer player;
+        QSignalSpy failed(&player, &POIAudioPlayer::failed);
+        player.play({ path, package.path() });
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A package's sound larger than any package sound is not played and says why.
+    void aPackageSoundPastTheLimitIsNotPlayed()
+    {
+        QTemporaryDir package;
+        const QString path = package.filePath(QStringLiteral("alert.mp3"));
+        test::makeSparseFile(path, qint64(3) << 30, "ID3");
+        const QString reason = fileTooLargeReason(POIPackageGPIBuilder::maximumAudioFileSize);
+        POIAudioPlaybackController controller;
+        test::captureStandardOutput([&] { controller.play(QUrl::fromLocalFile(path), package.path()); });
+        QVERIFY(!controller.isPlaying());
+        QCOMPARE(controller.playbackError(), QStringLiteral("Failed to load alert.mp3: ") + reason);
+        QCOMPARE(log->played, QStringList());
+        POIAudioPlayers::setFactory({});
+        MultimediaAudioPlayer player;
+        QSignalSpy failed(&player, &POIAudioPlayer::failed);
+        player.play({ path, package.path() });
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
     }
 
     void aDecodingErrorDuringPlaybackEndsIt()

@@ -2,6 +2,7 @@
 // draft as the overlay hands them out, speech generation and the playback of a waypoint's
 // sound when the shown waypoint changes.
 #include "FakeAudioPlayer.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/poidetail/POIDetailOverlayViewModel.h"
 #include "screens/poidetail/POISpeechSource.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
@@ -440,6 +441,36 @@ private slots:
         QVERIFY(!overlay.audioPlayback()->isPlaying());
         QCOMPARE(overlay.playbackTooltip(), QStringLiteral("Play audio"));
         QCOMPARE(players->stops, 1);
+    }
+
+    // The waypoint's own sound is played only from its package: a sound that is a link
+    // leading out of the package is not played and says why. A sound the rider just chose
+    // into the draft lies anywhere, and a link to it is followed.
+    void thePackagesSoundIsPlayedOnlyFromThePackage()
+    {
+        QTemporaryDir package;
+        QTemporaryDir outside;
+        const QString elsewhere = outside.filePath(QStringLiteral("secret.mp3"));
+        test::writeFile(elsewhere, QByteArray("ID3"));
+        const QString linked = package.filePath(QStringLiteral("alert.mp3"));
+        QVERIFY(QFile::link(elsewhere, linked));
+        POIDetailOverlayViewModel overlay;
+        overlay.setPackageFolder(package.path());
+        QVariantMap alpha = waypointRecord("A", "Alpha");
+        alpha["audioURL"] = QUrl::fromLocalFile(linked);
+        overlay.setWaypoint(alpha);
+        test::captureStandardOutput([&] { overlay.togglePlayback(overlay.audioURL()); });
+        QVERIFY(!overlay.audioPlayback()->isPlaying());
+        QCOMPARE(overlay.audioPlayback()->playbackError(),
+            QStringLiteral("Failed to load alert.mp3: ") + linkLeadsOutReason(package.path()));
+        QCOMPARE(players->played, QStringList());
+
+        const QString chosen = files.filePath(QStringLiteral("chosen.mp3"));
+        QVERIFY(QFile::link(elsewhere, chosen));
+        overlay.togglePlayback(QUrl::fromLocalFile(chosen));
+        QVERIFY(overlay.audioPlayback()->isPlaying());
+        QCOMPARE(players->played, QStringList { chosen });
+        overlay.stopPlayback();
     }
 
     void aDraftMadeFromTheWaypoint()

@@ -42,6 +42,35 @@ class TestLibraryThemesAreaViewModel : public QObject {
     QTemporaryDir m_dir;
     QString m_root;
 
+    // Importing `source` fails with `reason`, and leaves the library as empty as it was.
+    void refusesTheImport(LibraryThemesAreaViewModel& vm, const QString& source, const QString& reason)
+    {
+        try {
+            test::awaitTask(vm.importTheme(source));
+            QFAIL("imported");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QStringLiteral("The file \u201c%1\u201d couldn\u2019t be read: ").arg(QFileInfo(source).fileName())
+                    + reason);
+        }
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList());
+        QCOMPARE(idsOf(vm), QStringList());
+    }
+
+    // Duplicating "Alpine.kmtf" as "Night" fails with `reason`, and makes no duplicate.
+    void refusesTheDuplicate(LibraryThemesAreaViewModel& vm, const QString& reason)
+    {
+        try {
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
+            QFAIL("duplicated");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QStringLiteral("The file \u201cAlpine.kmtf\u201d couldn\u2019t be read: ") + reason);
+        }
+        QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("/Night.kmtf")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -207,23 +236,26 @@ private slots:
         test::writeFile(m_root + QStringLiteral("/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
         QVERIFY(QDir(m_root).mkpath(QStringLiteral("Tours/Summer")));
         vm.refreshListing();
-        vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {});
+        test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
         QVERIFY(idsOf(vm).contains(QStringLiteral("f/Night.kmtf")));
         QCOMPARE(test::readFile(m_root + QStringLiteral("/Night.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
-        vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), { "Tours", "Summer" });
+        test::awaitTask(
+            vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), { "Tours", "Summer" }));
         QVERIFY(QFileInfo::exists(m_root + QStringLiteral("/Tours/Summer/Night.kmtf")));
-        vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night.kmtf"), {});
+        test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night.kmtf"), {}));
         QVERIFY(QFileInfo::exists(m_root + QStringLiteral("/Night.kmtf.kmtf")));
         try {
-            vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {});
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
             QFAIL("a taken name was not refused");
         } catch (const LibraryThemesStoreError& error) {
             QCOMPARE(error.kind(), LibraryThemesStoreError::Kind::duplicateName);
             QCOMPARE(error.errorDescription(), QStringLiteral("An item named \"Night\" already exists in this folder."));
         }
         const QStringList before = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QVERIFY_THROWS_EXCEPTION(std::exception, vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("../Escape"), {}));
-        QVERIFY_THROWS_EXCEPTION(std::exception, vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("x"), { ".." }));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("../Escape"), {})));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("x"), { ".." })));
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("Escape.kmtf"))));
     }
@@ -250,7 +282,7 @@ private slots:
         vm.refreshListing();
         QString refusal;
         try {
-            vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), name, {});
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), name, {}));
         } catch (const std::exception& error) {
             refusal = QString::fromUtf8(error.what());
         }
@@ -270,16 +302,94 @@ private slots:
         const QString source = m_dir.filePath(QStringLiteral("Alpine.kmtf"));
         test::writeFile(source, fixture(QStringLiteral("canonical~hand.kmtf")));
         vm.refreshListing();
-        vm.importTheme(source);
+        test::awaitTask(vm.importTheme(source));
         QCOMPARE(idsOf(vm), QStringList { "f/Alpine.kmtf" });
         test::writeFile(source, "changed");
         try {
-            vm.importTheme(source);
+            test::awaitTask(vm.importTheme(source));
             QFAIL("an existing file was replaced");
         } catch (const LibraryThemesStoreError& error) {
             QCOMPARE(error.payload(), QStringLiteral("Alpine"));
         }
         QCOMPARE(test::readFile(m_root + QStringLiteral("/Alpine.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
+    }
+
+    // "Import Theme..." of an entry that is no theme file (a FIFO, a device, a link leading
+    // anywhere but to a regular file, a file that grows past the theme limit while it is
+    // copied): refused unopened or as soon as it is too large, with the reason, and nothing is
+    // left in the library, not even an empty theme.
+    void importsOnlyRegularFiles_data() { test::addHostileEntryRows(test::HostileRows::anywhere, maxThemeFileSize); }
+    void importsOnlyRegularFiles()
+    {
+        QFETCH(test::HostileEntry, entry);
+        LibraryThemesAreaViewModel vm(m_root);
+        QTemporaryDir chosenFrom;
+        const QString source = chosenFrom.filePath(QStringLiteral("x.kmtf"));
+        WL_MAKE_HOSTILE_ENTRY(entry, source, "<?xml version=\"1.0\"?>", maxThemeFileSize);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, source);
+        vm.refreshListing();
+        refusesTheImport(vm, source, test::hostileEntryReason(entry, {}, maxThemeFileSize));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A theme file larger than any theme is refused by its size, uncopied; one at the limit
+    // is imported.
+    void importsNothingPastTheLimit_data() { test::addSizeRows(maxThemeFileSize); }
+    void importsNothingPastTheLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        LibraryThemesAreaViewModel vm(m_root);
+        QTemporaryDir chosenFrom;
+        const QString source = chosenFrom.filePath(QStringLiteral("x.kmtf"));
+        test::makeSparseFile(source, size, "<?xml version=\"1.0\"?>");
+        vm.refreshListing();
+        if (fits) {
+            test::awaitTask(vm.importTheme(source));
+            QCOMPARE(idsOf(vm), QStringList { "f/x.kmtf" });
+            QCOMPARE(QFileInfo(m_root + QStringLiteral("/x.kmtf")).size(), size);
+            return;
+        }
+        refusesTheImport(vm, source, fileTooLargeReason(maxThemeFileSize));
+    }
+
+    // "Duplicate" of a library theme swapped, after it was listed, for an entry that is no
+    // theme file, a link leading out of the library, or a file that grows past the theme
+    // limit while it is copied: refused with the reason, and no duplicate is made.
+    void duplicatesOnlyRegularFilesOfTheLibrary_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder, maxThemeFileSize);
+    }
+    void duplicatesOnlyRegularFilesOfTheLibrary()
+    {
+        QFETCH(test::HostileEntry, entry);
+        LibraryThemesAreaViewModel vm(m_root);
+        const QString path = m_root + QStringLiteral("/Alpine.kmtf");
+        test::writeFile(path, fixture(QStringLiteral("canonical~hand.kmtf")));
+        vm.refreshListing();
+        QVERIFY(QFile::remove(path));
+        WL_MAKE_HOSTILE_ENTRY(entry, path, fixture(QStringLiteral("canonical~hand.kmtf")), maxThemeFileSize);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        refusesTheDuplicate(vm, test::hostileEntryReason(entry, m_root, maxThemeFileSize));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A library theme larger than any theme is not duplicated; one at the limit is.
+    void duplicatesNothingPastTheLimit_data() { test::addSizeRows(maxThemeFileSize); }
+    void duplicatesNothingPastTheLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        LibraryThemesAreaViewModel vm(m_root);
+        QVERIFY(QDir().mkpath(m_root));
+        test::makeSparseFile(m_root + QStringLiteral("/Alpine.kmtf"), size, "<?xml version=\"1.0\"?>");
+        vm.refreshListing();
+        if (fits) {
+            test::awaitTask(vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("Night"), {}));
+            QCOMPARE(QFileInfo(m_root + QStringLiteral("/Night.kmtf")).size(), size);
+            return;
+        }
+        refusesTheDuplicate(vm, fileTooLargeReason(maxThemeFileSize));
     }
 
     void newFolderRefusesWhatTheSafeJoinRefuses_data() { test::addFolderNameRows(); }
