@@ -364,6 +364,9 @@ QCoro::Task<> LibraryPOIAreaController::runSaveOnDevice(POIStorageLocation stora
     if (!self)
         co_return;
     m_saveResult = outcome;
+    // The outcome tells the pull: it is the one alert the window shows of it.
+    if (area && area->lastSendLostNavigator() && m_tripList)
+        m_tripList->disconnectionTold();
     emit saveOnDeviceChanged();
 }
 
