@@ -169,6 +169,9 @@ void LibraryPOIAreaController::setTripList(TripListViewModel* tripList)
         m_importer->setVolumeURL(volume ? source->path() : QUrl());
         m_importer->setDeviceSerial(m_tripList ? m_tripList->acceptedDeviceSerialText() : QString());
         m_area->setDeviceSerial(m_tripList ? m_tripList->acceptedDeviceSerial() : std::nullopt);
+        // The sheet asks where on the navigator to save: without one it has nothing to offer.
+        if (!isDeviceAvailable())
+            dismissSaveOnDevice();
         emit sourceChanged();
         emit m_commands->commandsChanged();
     };
