@@ -196,6 +196,7 @@ void MainWindowAreas::componentComplete()
     creation->setNavigatorAttached(isNavigatorSource(tripList->activeSource()));
     connect(tripList, &TripListViewModel::activeSourceChanged, creation,
         [creation, tripList] { creation->setNavigatorAttached(isNavigatorSource(tripList->activeSource())); });
+    connect(creation, &VehicleCreationContext::navigatorGoneOnSave, tripList, &TripListViewModel::disconnectionTold);
 
     // The window's own part of the steps: its one map.
     addStepHandler(AreaStep::clearMap, [this] {

@@ -15,5 +15,8 @@ QString deviceErrorReason(const std::exception_ptr& error);
 // Whether connecting the navigator again may get past the failure: not when the navigator
 // is full or refuses a name. True for an error that is not the navigator's.
 bool reconnectingMayHelp(const std::exception_ptr& error);
+// Whether the error tells the rider that the navigator is gone: a disconnection, or no
+// navigator found where one was written to.
+bool tellsNavigatorGone(const std::exception_ptr& error);
 
 } // namespace wl

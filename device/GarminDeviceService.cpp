@@ -164,20 +164,32 @@ QCoro::Task<MTPDevice> GarminDeviceService::requireDevice(
 
 namespace {
 
+// Why a write whose old file could not be put back failed, once the navigator is known to be
+// gone: the upload's and the restore's own errors were only the pull seen twice.
+const QString pulledDuringWrite = QStringLiteral(
+    "The navigator was disconnected during the write. Connect it again to have the old file put back, then save "
+    "again.");
+
 // The words of a failed write that tell where the old file's backup stays because the old
-// file could not be put back; nothing for any other failure.
+// file could not be put back, with the disconnection told once as its cause; nothing for any
+// other failure.
 std::optional<QString> keptBackupText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const SafeWriteError& e) {
-        if (e.kind() == SafeWriteError::Kind::restorationFailed)
-            return e.description();
+        if (e.kind() == SafeWriteError::Kind::restorationFailed) {
+            const QString marker = QStringLiteral(". Restore Error: ");
+            const qsizetype cut = e.reason().indexOf(marker);
+            if (cut < 0)
+                return QStringLiteral("The navigator was disconnected. ") + e.description();
+            return SafeWriteError(e.kind(), e.reason().left(cut + marker.size()) + pulledDuringWrite).description();
+        }
     } catch (const EarlierWriteBlocked& e) {
-        return QString::fromStdString(e.what());
+        return QStringLiteral("The navigator was disconnected. ") + QString::fromStdString(e.what());
     } catch (const GarminDeviceServiceError& e) {
         if (e.kind() == GarminDeviceServiceError::Kind::restoreFailed)
-            return e.description();
+            return GarminDeviceServiceError::restoreFailed(e.detail(), pulledDuringWrite).description();
     } catch (...) {
     }
     return std::nullopt;

@@ -338,15 +338,17 @@ QString deviceErrorText(const std::exception_ptr& error)
     const QString detail = withoutFinalStop(wording->detail);
     qCInfo(lcDeviceErrors).noquote() << wording->sentence + QStringLiteral(" (") + code
             + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail) + QStringLiteral(")");
-    QString text = wording->sentence + QLatin1Char('.');
-    if (!wording->advice.isEmpty())
-        text += QLatin1Char(' ') + wording->advice;
+    // The write's own words already tell the disconnection, what became of the old file and
+    // what to do: the general advice would only say it a second time.
     try {
         std::rethrow_exception(error);
     } catch (const DisconnectedDuringWrite& e) {
-        text += QLatin1Char(' ') + e.writeError();
+        return e.writeError();
     } catch (...) {
     }
+    QString text = wording->sentence + QLatin1Char('.');
+    if (!wording->advice.isEmpty())
+        text += QLatin1Char(' ') + wording->advice;
     return text;
 }
 
@@ -381,6 +383,19 @@ bool isDisconnection(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const dravon::MTPError& e) {
         return e.as<dravon::MTPError::DeviceDisconnected>() != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool tellsNavigatorGone(const std::exception_ptr& error)
+{
+    if (isDisconnection(error))
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const GarminDeviceServiceError& e) {
+        return e.kind() == GarminDeviceServiceError::Kind::deviceNotFound;
     } catch (...) {
         return false;
     }

@@ -16,10 +16,11 @@ GarminSymbolExtractionError GarminSymbolExtractionError::atlasNotFound()
         QStringLiteral("Could not find Garmin symbols in the selected app \u2014 is this the Tread app?") };
 }
 
-GarminSymbolExtractionError GarminSymbolExtractionError::invalidManifest()
+GarminSymbolExtractionError GarminSymbolExtractionError::invalidManifest(const QString& why)
 {
-    return { Kind::invalidManifest, {},
-        QStringLiteral("The Tread symbol manifest could not be read. Try selecting the app again.") };
+    return { Kind::invalidManifest, why,
+        QStringLiteral("The Tread symbol manifest could not be read. Try selecting the app again.")
+            + (why.isEmpty() ? QString() : QLatin1Char(' ') + why) };
 }
 
 GarminSymbolExtractionError GarminSymbolExtractionError::spriteSheetUnreadable()

@@ -13,13 +13,15 @@ public:
     enum class Kind { atlasNotFound, invalidManifest, spriteSheetUnreadable, writeFailed };
 
     static GarminSymbolExtractionError atlasNotFound();
-    static GarminSymbolExtractionError invalidManifest();
+    // `why` says, in the rider's words, why the manifest could not be read; it follows the
+    // fixed text.
+    static GarminSymbolExtractionError invalidManifest(const QString& why);
     static GarminSymbolExtractionError spriteSheetUnreadable();
     // `underlyingError` is the reason of the failed step, already readable by the user.
     static GarminSymbolExtractionError writeFailed(const QString& underlyingError);
 
     Kind kind() const { return m_kind; }
-    // The reason carried by writeFailed; empty otherwise.
+    // The reason carried by writeFailed and invalidManifest; empty otherwise.
     const QString& underlyingError() const { return m_underlyingError; }
     QString errorDescription() const { return QString::fromStdString(what()); }
 

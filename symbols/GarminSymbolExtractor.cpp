@@ -50,15 +50,25 @@ QString couldNotSave(const QString& fileName, const QString& folder)
 // of its files is refused unopened rather than waited on, and so is a link leading out of it.
 AtlasManifest readManifest(const QDir& atlas)
 {
-    QString ignored;
+    QString refusal;
     const std::optional<QByteArray> text = tryReadRegularFile(
-        { atlas.filePath(QStringLiteral("manifest.json")), atlas.path() }, maximumManifestBytes, ignored);
-    if (!text)
-        throw GarminSymbolExtractionError::invalidManifest();
+        { atlas.filePath(QStringLiteral("manifest.json")), atlas.path() }, maximumManifestBytes, refusal);
+    if (!text) {
+        if (refusal.size() > 1 && refusal.at(0).isUpper() && refusal.at(1).isLower())
+            refusal[0] = refusal.at(0).toLower();
+        if (!refusal.endsWith(QLatin1Char('.')))
+            refusal += QLatin1Char('.');
+        throw GarminSymbolExtractionError::invalidManifest(
+            QStringLiteral("Its file manifest.json cannot be read: ") + refusal);
+    }
     try {
         return AtlasManifest::decode(*text);
-    } catch (const JsonDecodeError&) {
-        throw GarminSymbolExtractionError::invalidManifest();
+    } catch (const JsonDecodeError& error) {
+        // The same app chosen again gives the same file: the rider is told what is wrong with it.
+        throw GarminSymbolExtractionError::invalidManifest(
+            QStringLiteral("Its file manifest.json does not list the symbols in the form this program reads (%1): "
+                           "the app may be damaged or of a version this program does not know.")
+                .arg(error.message()));
     }
 }
 

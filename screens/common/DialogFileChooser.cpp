@@ -61,6 +61,7 @@ void DialogFileChooser::request(const FileChooserRequest& request, FilesCompleti
     m_request = request;
     m_folder = request.folder.isValid() && !request.folder.isEmpty() ? request.folder : lastFolder(request);
     setReplaceQuestion({});
+    setTypedPathRefusal({});
     m_browser->start(request.kind, m_folder.toLocalFile(), request.nameFilters, request.proposedName);
     emit isWaitingChanged();
     emit panelRequested();
@@ -158,11 +159,14 @@ bool DialogFileChooser::goToPath(const QString& typed)
 {
     if (!m_pending)
         return false;
+    setTypedPathRefusal({});
     if (m_browser->goTo(typed))
         return true;
     const QString file = m_browser->fileOfTypedPath(typed);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        setTypedPathRefusal(m_browser->refusalOfTypedPath(typed));
         return false;
+    }
     if (m_request.kind == FileChooserRequest::Kind::saveFile && QFileInfo::exists(file)) {
         m_browser->goTo(QFileInfo(file).absolutePath());
         m_browser->setFileName(QFileInfo(file).fileName());
@@ -186,6 +190,14 @@ void DialogFileChooser::setReplaceQuestion(const QString& question)
         return;
     m_replaceQuestion = question;
     emit replaceQuestionChanged();
+}
+
+void DialogFileChooser::setTypedPathRefusal(const QString& refusal)
+{
+    if (m_typedPathRefusal == refusal)
+        return;
+    m_typedPathRefusal = refusal;
+    emit typedPathRefusalChanged();
 }
 
 void DialogFileChooser::confirm()

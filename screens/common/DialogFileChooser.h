@@ -36,6 +36,8 @@ class DialogFileChooser : public QObject, public FileChooser {
     Q_PROPERTY(wl::FileChooserBrowser* browser READ browser CONSTANT)
     // The question a save panel asks before it replaces an existing file; empty otherwise.
     Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY replaceQuestionChanged)
+    // Why the last path typed was not taken, shown under the path field; empty once taken.
+    Q_PROPERTY(QString typedPathRefusal READ typedPathRefusal NOTIFY typedPathRefusalChanged)
     // Folder and save panels offer "New Folder" in the folder shown, through this prompt.
     Q_PROPERTY(bool canCreateFolder READ canCreateFolder NOTIFY panelRequested)
     Q_PROPERTY(wl::NameDialogViewModel* newFolderDialog READ newFolderDialog CONSTANT)
@@ -61,6 +63,7 @@ public:
     QString confirmLabel() const;
     FileChooserBrowser* browser() const { return m_browser; }
     QString replaceQuestion() const { return m_replaceQuestion; }
+    QString typedPathRefusal() const { return m_typedPathRefusal; }
     bool canCreateFolder() const;
     NameDialogViewModel* newFolderDialog() const { return m_newFolder; }
     // The folder the next panel of this kind (a folder panel, or an open or save panel of
@@ -83,7 +86,7 @@ public:
     Q_INVOKABLE void activateRow(int row);
     // The path typed into the panel: a folder is shown; a file the panel can take is chosen
     // (a save panel's existing file is named in the panel, to be confirmed and replaced);
-    // false for anything else.
+    // false for anything else, with typedPathRefusal saying why.
     Q_INVOKABLE bool goToPath(const QString& typed);
 
 signals:
@@ -91,12 +94,14 @@ signals:
     void panelRequested();
     void isWaitingChanged();
     void replaceQuestionChanged();
+    void typedPathRefusalChanged();
 
 private:
     void request(const FileChooserRequest& request, FilesCompletion done);
     void finish(QList<QUrl> result);
     Settings& settings() const;
     void setReplaceQuestion(const QString& question);
+    void setTypedPathRefusal(const QString& refusal);
 
     FileChooserRequest m_request;
     QUrl m_folder;
@@ -107,6 +112,7 @@ private:
     mutable Settings* m_settings = nullptr;
     mutable std::unique_ptr<Settings> m_ownSettings;
     QString m_replaceQuestion;
+    QString m_typedPathRefusal;
 };
 
 } // namespace wl

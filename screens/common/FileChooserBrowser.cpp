@@ -2,6 +2,7 @@
 
 #include "platform/ConcurrentTask.h"
 #include "platform/FinderOrder.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "screens/common/RowSelection.h"
 
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <limits>
 #include <stdexcept>
 
 namespace wl {
@@ -224,26 +226,54 @@ QString FileChooserBrowser::expandedPath(const QString& typed)
 
 QString FileChooserBrowser::fileOfTypedPath(const QString& path) const
 {
+    return takeTypedPath(path).first;
+}
+
+QString FileChooserBrowser::refusalOfTypedPath(const QString& path) const
+{
+    return takeTypedPath(path).second;
+}
+
+std::pair<QString, QString> FileChooserBrowser::takeTypedPath(const QString& path) const
+{
+    const auto refused = [](const QString& why) { return std::pair<QString, QString> { QString(), why }; };
     const QString target = expandedPath(path);
-    if (target.isEmpty() || !QDir::isAbsolutePath(target) || target.endsWith(u'/'))
-        return {};
+    if (target.isEmpty() || !QDir::isAbsolutePath(target))
+        return refused(tr("Type a full path, starting with / or ~."));
     const QFileInfo info(QDir::cleanPath(target));
+    const bool there = info.exists() || info.isSymLink();
+    if (target.endsWith(u'/') || m_kind == FileChooserRequest::Kind::openFolder)
+        return refused(there && !info.isDir() ? tr("\u201C%1\u201D is not a folder.").arg(info.fileName())
+                                              : tr("There is no folder at %1.").arg(QDir::cleanPath(target)));
     Entry entry;
     entry.name = info.fileName();
     entry.path = info.absoluteFilePath();
     entry.isRegularFile = info.isFile();
-    switch (m_kind) {
-    case FileChooserRequest::Kind::openFolder:
-        return {};
-    case FileChooserRequest::Kind::openFile:
-    case FileChooserRequest::Kind::openFiles:
-        return info.isFile() && isChoosable(entry) ? entry.path : QString();
-    case FileChooserRequest::Kind::saveFile:
-        return safeComponent(entry.name).has_value() && QFileInfo(info.absolutePath()).isDir() && !info.isDir()
-            ? entry.path
-            : QString();
+    // The same check as the read that follows: what it would refuse is refused here, and why.
+    const auto notRegular = [&]() -> std::optional<QString> {
+        std::optional<QString> why = regularFileRefusal(GuardedPath(entry.path), std::numeric_limits<qint64>::max());
+        if (why && why->size() > 1 && why->at(0).isUpper() && why->at(1).isLower())
+            (*why)[0] = why->at(0).toLower();
+        return why;
+    };
+    if (m_kind == FileChooserRequest::Kind::saveFile) {
+        if (!safeComponent(entry.name))
+            return refused(tr("\u201C%1\u201D cannot be used as a file name.").arg(entry.name));
+        if (!QFileInfo(info.absolutePath()).isDir())
+            return refused(tr("There is no folder at %1.").arg(info.absolutePath()));
+        if (there) {
+            if (const std::optional<QString> why = notRegular())
+                return refused(tr("\u201C%1\u201D cannot be replaced: %2").arg(entry.name, *why));
+        }
+        return { entry.path, QString() };
     }
-    return {};
+    if (!there)
+        return refused(tr("There is no file at %1.").arg(entry.path));
+    if (const std::optional<QString> why = notRegular())
+        return refused(tr("\u201C%1\u201D cannot be opened: %2").arg(entry.name, *why));
+    if (!isChoosable(entry))
+        return refused(tr("\u201C%1\u201D is not a kind of file this panel opens.").arg(entry.name));
+    return { entry.path, QString() };
 }
 
 bool FileChooserBrowser::goTo(const QString& path)

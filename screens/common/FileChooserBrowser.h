@@ -95,6 +95,10 @@ public:
     // an open panel, a file name in an existing folder for a save panel. The path made
     // absolute and clean; empty when the panel cannot take it.
     QString fileOfTypedPath(const QString& path) const;
+    // Why the panel cannot take a typed path that is no folder, in the rider's words; empty
+    // when fileOfTypedPath takes it. An entry that is no regular file (a FIFO, a socket, a
+    // device or a link to one) is refused with the reason the read of it would give.
+    QString refusalOfTypedPath(const QString& path) const;
     // A typed path with "~" standing for the home folder, trimmed.
     static QString expandedPath(const QString& typed);
     Q_INVOKABLE void goUp();
@@ -121,6 +125,8 @@ private:
     QCoro::Task<> list(QString folder, quint64 generation);
     void applyFilter();
     bool isChoosable(const Entry& entry) const;
+    // The file a typed path chooses, or why none: exactly one of the two is set.
+    std::pair<QString, QString> takeTypedPath(const QString& path) const;
     bool matchesFilter(const QString& name) const;
 
     FileChooserRequest::Kind m_kind = FileChooserRequest::Kind::openFile;

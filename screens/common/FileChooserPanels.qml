@@ -97,6 +97,16 @@ Item {
                     onToggled: panels.browser.showsHidden = checked
                 }
             }
+            // Why the path marked in the field was not taken, until it is edited.
+            Label {
+                objectName: "chooserPathRefusal"
+                Layout.fillWidth: true
+                visible: pathField.refused && panels.chooser.typedPathRefusal !== ""
+                text: panels.chooser.typedPathRefusal
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: AppPalette.color("red")
+            }
             // On a line of its own, so that the panel is no wider with it than without.
             Button {
                 objectName: "chooserNewFolderButton"

@@ -7,8 +7,8 @@ Item {
     id: alerts
 
     required property FileManagerViewModel viewModel
-    // The number of rows the confirmation was asked for.
-    property int deleteCount: 0
+    // The question as it was asked, for the rows selected then.
+    property string deleteMessage: ""
     property bool deleteShown: false
 
     function askNewFolder() {
@@ -16,7 +16,7 @@ Item {
     }
 
     function askDelete() {
-        deleteCount = viewModel.selectedItemIds.length
+        deleteMessage = viewModel.deleteQuestion()
         deleteShown = true
     }
 
@@ -31,7 +31,7 @@ Item {
     AlertDialog {
         objectName: "deleteConfirmationAlert"
         titleText: "Delete Selected Items?"
-        message: "Are you sure you want to delete " + alerts.deleteCount + " item(s)? This cannot be undone."
+        message: alerts.deleteMessage
         shown: alerts.deleteShown
         buttons: [{ text: "Delete", role: "destructive" }, { text: "Cancel", role: "cancel" }]
         onButtonClicked: text => {

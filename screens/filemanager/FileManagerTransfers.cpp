@@ -248,6 +248,20 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
     setOperationInProgress(true);
     setErrorMessage(std::nullopt);
     beginCommand();
+    // The files that arrived, named with the navigator's folder they went to, as a download
+    // names its folder; failures have said their own.
+    const QStringList folderNames = breadcrumbNames();
+    QStringList arrived;
+    const auto noteArrivals = [this, &arrived, folderNames] {
+        // The first crumb is the navigator itself.
+        const QString navigator = folderNames.value(0, QStringLiteral("the navigator"));
+        const QString where
+            = folderNames.size() < 2 ? navigator : folderNames.mid(1).join(u'/') + QStringLiteral(" on ") + navigator;
+        if (arrived.size() == 1)
+            setCommandNotice(QStringLiteral("Uploaded %1 to %2.").arg(arrived.constFirst(), where));
+        else if (arrived.size() > 1)
+            setCommandNotice(QStringLiteral("Uploaded %1 files to %2.").arg(arrived.size()).arg(where));
+    };
     for (qsizetype index = 0; index < filePaths.size(); ++index) {
         const QString path = filePaths[index];
         const QString fileName = QFileInfo(path).fileName();
@@ -287,6 +301,9 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
             for (qsizetype rest = failure ? index : index + 1; rest < filePaths.size(); ++rest)
                 leftOut.append(QFileInfo(filePaths[rest]).fileName());
             reportSessionLost(QStringLiteral("Upload"), QStringLiteral("uploaded"), leftOut);
+            if (!failure)
+                arrived.append(fileName);
+            noteArrivals();
             co_return;
         }
         if (failure && isDisconnection(failure)) {
@@ -298,12 +315,16 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
                 + (leftOut.isEmpty()
                         ? QString()
                         : QStringLiteral(" Not uploaded: ") + leftOut.join(QStringLiteral(", ")) + QLatin1Char('.')));
+            noteArrivals();
             setOperationInProgress(false);
             co_return;
         }
         if (failure)
             reportCommandFailure(uploadErrorMessage(failure, fileName));
+        else
+            arrived.append(fileName);
     }
+    noteArrivals();
     co_await loadCurrentFolder();
     if (self && generation == m_sessionGeneration)
         setOperationInProgress(false);

@@ -250,6 +250,24 @@ std::vector<FileManagerItem> FileManagerViewModel::selectedRows() const
     return rows;
 }
 
+QString FileManagerViewModel::deleteQuestion() const
+{
+    constexpr qsizetype namedAtMost = 5;
+    QStringList names;
+    for (const FileManagerItem& row : selectedRows())
+        names.append(row.isDirectory ? QStringLiteral("the folder %1").arg(row.name) : row.name);
+    QString question = QStringLiteral("Are you sure you want to delete %1 item(s)? This cannot be undone.")
+                           .arg(m_selectedItemIds.size());
+    if (names.isEmpty())
+        return question;
+    const qsizetype more = names.size() - namedAtMost;
+    if (more > 0) {
+        names = names.first(namedAtMost);
+        names.append(QStringLiteral("%1 more").arg(more));
+    }
+    return question + QStringLiteral("\n\nTo be deleted: ") + names.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 std::shared_ptr<dravon::MTPSession> FileManagerViewModel::session() const
 {
     return m_mtpClient ? m_mtpClient->session() : nullptr;

@@ -237,6 +237,9 @@ public:
     Q_INVOKABLE void activateRows(const QStringList& ids);
     // "Open", "Preview" or nothing, for the same rows.
     Q_INVOKABLE QString contextActionTitle(const QStringList& ids) const;
+    // The question before the selected rows are deleted: their count, then the rows by name
+    // (the first few and how many more), so that the rider sees what goes.
+    Q_INVOKABLE QString deleteQuestion() const;
     // A click on a row: alone, added or removed (control), or a range from the anchor (shift).
     Q_INVOKABLE void clickRow(int row, int modifiers);
     Q_INVOKABLE void prepareDragExportFor(const QString& id);

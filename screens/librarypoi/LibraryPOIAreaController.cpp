@@ -169,6 +169,9 @@ void LibraryPOIAreaController::setTripList(TripListViewModel* tripList)
         m_importer->setVolumeURL(volume ? source->path() : QUrl());
         m_importer->setDeviceSerial(m_tripList ? m_tripList->acceptedDeviceSerialText() : QString());
         m_area->setDeviceSerial(m_tripList ? m_tripList->acceptedDeviceSerial() : std::nullopt);
+        // The sheet asks where on the navigator to save: without one it has nothing to offer.
+        if (!isDeviceAvailable())
+            dismissSaveOnDevice();
         emit sourceChanged();
         emit m_commands->commandsChanged();
     };
@@ -364,6 +367,9 @@ QCoro::Task<> LibraryPOIAreaController::runSaveOnDevice(POIStorageLocation stora
     if (!self)
         co_return;
     m_saveResult = outcome;
+    // The outcome tells the pull: it is the one alert the window shows of it.
+    if (area && area->lastSendLostNavigator() && m_tripList)
+        m_tripList->disconnectionTold();
     emit saveOnDeviceChanged();
 }
 

@@ -2,6 +2,7 @@
 // first, a GPI file goes as it is.
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 
+#include "device/DeviceErrorReason.h"
 #include "device/GarminDeviceServiceError.h"
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageGPIBuilder.h"
@@ -91,6 +92,7 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
         // A copy: this library's co_return moves from a non-const lvalue it is given.
         const QString refusal = QStringLiteral("Save failed: Select one POI file or package to save on the device.");
         m_lastSendSucceeded = false;
+        m_lastSendLostNavigator = false;
         m_sentFileName.clear();
         m_sendResult = refusal;
         emit sendingChanged();
@@ -109,6 +111,7 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
     QString failure;
     LeftOutOfSend leftOut;
     bool succeeded = false;
+    bool lostNavigator = false;
     try {
         if (item->kind() == LibraryPOIItem::Kind::packageFile) {
             leftOut = co_await sendSelectionToDevice(name, storage, volumeURL);
@@ -122,6 +125,7 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
         succeeded = true;
     } catch (...) {
         failure = errorDescription(std::current_exception());
+        lostNavigator = tellsNavigatorGone(std::current_exception());
     }
     QString outcome
         = succeeded ? QStringLiteral("POI file saved to device.") : QStringLiteral("Save failed: ") + failure;
@@ -139,6 +143,7 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
         co_return outcome;
     m_isSending = false;
     m_lastSendSucceeded = succeeded;
+    m_lastSendLostNavigator = lostNavigator;
     m_sendResult = outcome;
     emit sendingChanged();
     co_return outcome;

@@ -274,6 +274,8 @@ public:
     const QString& sendResult() const { return m_sendResult; }
     const QString& sentFileName() const { return m_sentFileName; }
     bool lastSendSucceeded() const { return m_lastSendSucceeded; }
+    // Whether the last send failed because the navigator went: its outcome tells the pull.
+    bool lastSendLostNavigator() const { return m_lastSendLostNavigator; }
     // The navigator the user accepted; MTP uploads go to it and no other.
     void setDeviceSerial(std::optional<QString> serial) { m_deviceSerial = std::move(serial); }
 
@@ -386,6 +388,7 @@ private:
     QString m_sendResult;
     QString m_sentFileName;
     bool m_lastSendSucceeded = false;
+    bool m_lastSendLostNavigator = false;
     std::optional<QString> m_deviceSerial;
 };
 

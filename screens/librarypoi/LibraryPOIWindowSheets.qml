@@ -55,6 +55,7 @@ Item {
                 Layout.bottomMargin: 16
                 text: "Save"
                 highlighted: true
+                enabled: sheets.controller.isDeviceAvailable
                 onClicked: sheets.controller.saveOnDevice()
             }
         }

@@ -143,8 +143,10 @@ ColumnLayout {
                 size: 48
                 color: AppPalette.color("secondaryLabel")
             }
+            // With a file chosen that gives no picture, the banner above says why.
             Label {
-                text: "Select a PNG to preview"
+                objectName: "symbolPreviewPlaceholderText"
+                text: sheet.importer.hasFile ? "No preview of the chosen file" : "Select a PNG to preview"
                 color: AppPalette.color("secondaryLabel")
             }
         }

@@ -10,11 +10,25 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <limits>
+
 namespace wl {
 
 namespace {
 
 const QString unreadableImage = QStringLiteral("The selected file could not be read as an image.");
+
+// A file the guarded read refuses (a FIFO, a socket, a device or a link to one, one that is
+// gone or cannot be opened) is no picture at all: the rider is told why, and what to do.
+QString refusedFileText(const QString& path, QString reason)
+{
+    if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
+        reason[0] = reason.at(0).toLower();
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return QStringLiteral("\u201C%1\u201D cannot be read: %2 Choose a PNG file.")
+        .arg(QFileInfo(path).fileName(), reason);
+}
 
 } // namespace
 
@@ -129,18 +143,19 @@ bool SymbolImportViewModel::dropFiles(const QList<QUrl>& urls)
 SymbolImportViewModel::Decoded SymbolImportViewModel::decode(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile())
-        return { {}, unreadableImage };
+    if (const std::optional<QString> refusal
+        = regularFileRefusal(GuardedPath(path), std::numeric_limits<qint64>::max()))
+        return { {}, refusedFileText(path, *refusal) };
     if (info.size() > maximumFileBytes)
         return { {}, QStringLiteral("The file is too large (%1 MB). Choose a picture of at most %2 MB.")
                          .arg((info.size() + 1024 * 1024 - 1) / (1024 * 1024))
                          .arg(maximumFileBytes / (1024 * 1024)) };
     // Decoded from guarded bytes: the entry could become a FIFO or a device after the look
     // above, and the file is never read past the limit.
-    QString ignored;
-    std::optional<QByteArray> bytes = tryReadRegularFile(path, maximumFileBytes, ignored);
+    QString refusal;
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, maximumFileBytes, refusal);
     if (!bytes)
-        return { {}, unreadableImage };
+        return { {}, refusedFileText(path, refusal) };
     QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

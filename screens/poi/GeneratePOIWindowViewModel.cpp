@@ -140,6 +140,7 @@ void GeneratePOIWindowViewModel::prepareForWindow(GeneratePOITarget defaultTarge
     m_busyExport = 0;
     m_sourceCategoryName.reset();
     m_loadedRows.clear();
+    m_generatedRows.reset();
     m_refusedLinks.clear();
     m_assetFolder.clear();
     m_pickedFiles.clear();
@@ -183,6 +184,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     session.setEntries({});
     session.setParsedDocument(std::nullopt);
     m_loadedRows.clear();
+    m_generatedRows.reset();
     m_refusedLinks.clear();
     m_pickedFiles.clear();
     setRefusedLinks({});
@@ -246,6 +248,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     setRefusedLinks(built.refused);
     setUnknownSymbolsNotice(GeneratePOIRows::unknownSymbolsNotice(built.unknownSymbols));
     m_loadedRows = session.entries();
+    m_generatedRows.reset();
     requestAssetAccess(QUrl::fromLocalFile(m_assetFolder), built.rows);
     session.setIsLoadingFile(false);
 }
@@ -267,6 +270,7 @@ void GeneratePOIWindowViewModel::clearSource()
         m_session->setCategoryName(QString());
     m_sourceCategoryName.reset();
     m_loadedRows.clear();
+    m_generatedRows.reset();
     m_refusedLinks.clear();
     m_assetFolder.clear();
     m_pickedFiles.clear();
@@ -289,7 +293,8 @@ void GeneratePOIWindowViewModel::releaseAssetScope()
 
 bool GeneratePOIWindowViewModel::hasEditedRows() const
 {
-    return m_session->entries() != m_loadedRows;
+    const QList<GeneratePOIEntry>& rows = m_session->entries();
+    return rows != m_loadedRows && (!m_generatedRows || rows != *m_generatedRows);
 }
 
 QList<QUrl> GeneratePOIWindowViewModel::tempFilesToCleanUp() const
@@ -1117,6 +1122,8 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
         // The file is there, but not as asked: the window stays open and says where it went
         // and what is missing.
         setExportWarning(partialExportMessage(result.place, result.written, int(rows.size()), result.failures));
+        // The rows as they stand are in the written file: closing now drops no edit.
+        m_generatedRows = session.entries();
         if (m_onGenerateComplete)
             m_onGenerateComplete();
     } else {

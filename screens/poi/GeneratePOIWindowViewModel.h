@@ -110,7 +110,8 @@ public:
     Q_INVOKABLE void cleanupTempFiles();
     Q_INVOKABLE void releaseAssetScope();
     QList<QUrl> tempFilesToCleanUp() const;
-    // Whether the rows differ from what the last load made of the file (edits, sounds made).
+    // Whether the rows differ from what the last load made of the file (edits, sounds made)
+    // and from what the last generation wrote, when it wrote a file that stays.
     bool hasEditedRows() const;
     // Linked files of the last load that were refused, one message each.
     const QStringList& refusedAssetMessages() const { return m_refusedAssetMessages; }
@@ -267,6 +268,8 @@ private:
     quint64 m_busyExport = 0;
     // The rows as the last load (and the folder grants since) made them.
     QList<GeneratePOIEntry> m_loadedRows;
+    // The rows as the last generation of this load wrote them, while its file stays.
+    std::optional<QList<GeneratePOIEntry>> m_generatedRows;
     // The category name that the loaded source gave, while the rider has not changed it.
     std::optional<QString> m_sourceCategoryName;
     // Spoken alerts that a running export made for itself, by path.

@@ -112,6 +112,19 @@ ColumnLayout {
         }
     }
 
+    Label {
+        objectName: "libraryThemesListingNotice"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.topMargin: 6
+        Layout.bottomMargin: 6
+        visible: area.vm.listingNotice !== ""
+        text: area.vm.listingNotice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: palette.placeholderText
+    }
     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: palette.mid }
     Button {
         objectName: "importThemeButton"

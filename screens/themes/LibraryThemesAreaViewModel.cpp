@@ -145,14 +145,19 @@ void LibraryThemesAreaViewModel::refreshListing()
         if (isThemeFile(name))
             leadingOut.append(QStringLiteral("\u201c%1\u201d").arg(name));
     }
-    if (!leadingOut.isEmpty()) {
-        LibraryFolders::sortLocalizedStandard(leadingOut);
-        if (leadingOut.size() == 1)
-            setErrorMessage(QStringLiteral("The theme %1 is not shown: %2").arg(leadingOut.first(), linkLeadsOutReason(m_root)));
-        else
-            setErrorMessage(QStringLiteral("The themes %1 are not shown: they are links to places outside \u201c%2\u201d.")
-                                .arg(leadingOut.join(QStringLiteral(", ")), QFileInfo(m_root).fileName()));
-    }
+    // Told in place, not as an alert: the listing is made again each time the area is shown.
+    LibraryFolders::sortLocalizedStandard(leadingOut);
+    if (leadingOut.size() == 1)
+        m_listingNotice
+            = QStringLiteral("The theme %1 is not shown: it is a link to a place outside the library\u2019s "
+                             "Themes folder.")
+                  .arg(leadingOut.first());
+    else if (leadingOut.size() > 1)
+        m_listingNotice = QStringLiteral("The themes %1 are not shown: they are links to places outside the "
+                                         "library\u2019s Themes folder.")
+                              .arg(leadingOut.join(QStringLiteral(", ")));
+    else
+        m_listingNotice.clear();
     m_listedFolders = listing.folders;
     m_listedFiles = files;
     QList<LibraryThemeItem> items;

@@ -47,6 +47,9 @@ class LibraryThemesAreaViewModel : public QObject {
     Q_PROPERTY(QString selectedItemId READ selectedItemId NOTIFY selectedItemChanged)
     Q_PROPERTY(bool isLoadingContent READ isLoadingContent NOTIFY isLoadingContentChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    // The theme files of the shown folder that are not listed because they lead out of the
+    // library, told in place under the rows for as long as the listing stands; empty when none.
+    Q_PROPERTY(QString listingNotice READ listingNotice NOTIFY listingChanged)
 
 public:
     struct Services {
@@ -74,6 +77,7 @@ public:
     const std::optional<ThemeDocument>& loadedDocument() const { return m_loadedDocument; }
     bool isLoadingContent() const { return m_isLoadingContent; }
     const QString& errorMessage() const { return m_errorMessage; }
+    const QString& listingNotice() const { return m_listingNotice; }
     void setErrorMessage(const QString& message);
     // The selected theme file's path, when a file is selected.
     std::optional<QString> selectedFilePath() const;
@@ -140,6 +144,7 @@ private:
     std::optional<ThemeDocument> m_loadedDocument;
     bool m_isLoadingContent = false;
     QString m_errorMessage;
+    QString m_listingNotice;
     quint64 m_openGeneration = 0;
     Services m_services;
     std::unique_ptr<Settings> m_ownSettings;

@@ -241,10 +241,40 @@ void TripListViewModel::setActiveSource(std::optional<TripSource> source)
     if (m_activeSource == source)
         return;
     m_activeSource = std::move(source);
+    // A pull told by a write belongs to the navigator it dropped, never to the next one.
+    if (m_activeSource && m_disconnectionTold) {
+        m_disconnectionTold = false;
+        emit connectionChanged();
+    }
     watchVolume();
     if (!m_activeSource || m_activeSource->kind() != TripSource::Kind::mtp)
         setAcceptedDeviceSerial(std::nullopt);
     emit activeSourceChanged();
+}
+
+void TripListViewModel::disconnectionTold()
+{
+    if (m_disconnectionTold)
+        return;
+    m_disconnectionTold = true;
+    emit connectionChanged();
+    if (m_connectionManager->showDisconnectAlert())
+        closeToldAlert();
+}
+
+void TripListViewModel::closeToldAlert()
+{
+    // Later, on the event loop: the manager is never re-entered from inside its own change.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_disconnectionTold || !m_connectionManager->showDisconnectAlert())
+                return;
+            m_connectionManager->dismissDisconnectAlert();
+            m_disconnectionTold = false;
+            emit connectionChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void TripListViewModel::setAcceptedDeviceSerial(std::optional<QString> serial)
@@ -302,6 +332,8 @@ void TripListViewModel::observeConnection()
     connect(manager, &DeviceConnectionManager::showDisconnectAlertChanged, this, [this] {
         if (m_connectionManager->showDisconnectAlert())
             m_disconnectedDeviceName = m_connectionManager->detectedDeviceName();
+        if (m_connectionManager->showDisconnectAlert() && m_disconnectionTold)
+            closeToldAlert();
     });
     for (auto signal : { &DeviceConnectionManager::stateChanged, &DeviceConnectionManager::showConnectionDialogChanged,
              &DeviceConnectionManager::detectedDeviceChanged, &DeviceConnectionManager::showDisconnectAlertChanged }) {

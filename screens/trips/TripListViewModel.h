@@ -135,7 +135,8 @@ public:
     bool showConnectionDialog() const { return m_connectionManager->showConnectionDialog(); }
     bool hasDetectedDevice() const { return m_connectionManager->detectedDevice().has_value(); }
     QString detectedDeviceName() const { return m_connectionManager->detectedDeviceName(); }
-    bool showDisconnectAlert() const { return m_connectionManager->showDisconnectAlert(); }
+    // Not while a write's own failure has told the pull (disconnectionTold).
+    bool showDisconnectAlert() const { return m_connectionManager->showDisconnectAlert() && !m_disconnectionTold; }
     const QString& disconnectedDeviceName() const { return m_disconnectedDeviceName; }
 
     QObject* sourceBox() const { return m_sourceBoxObject; }
@@ -163,6 +164,11 @@ public:
     Q_INVOKABLE void confirmConnection() { m_connectionManager->confirmConnection(); }
     Q_INVOKABLE void cancelConnection() { m_connectionManager->cancelConnection(); }
     Q_INVOKABLE void dismissDisconnectAlert() { m_connectionManager->dismissDisconnectAlert(); }
+    // A write's own failure, shown by its area, has told the rider that the navigator went:
+    // that message is the one alert. The pull still drops the navigator as any pull does, but
+    // the "Device Disconnected" alert it raises is closed unseen. The next navigator loaded is
+    // alerted of as before.
+    void disconnectionTold();
 
     // Replaces the imported flag of one listed trip; an id not listed changes nothing.
     void updateImportedFlag(const QUuid& tripId, bool isImported);
@@ -249,6 +255,8 @@ private:
     static QCoro::Task<> runPresenceCheck(
         QPointer<TripListViewModel> self, quint64 ticket, std::optional<QString> serial);
     void navigatorLost();
+    // Closes the "Device Disconnected" alert of a pull a write has told already.
+    void closeToldAlert();
     // A volume source's folder is watched while it is the source: once nothing, or another
     // folder (the mount point left by an unmounted volume), stands under its path, the
     // navigator counts as pulled, as above.
@@ -284,6 +292,7 @@ private:
     quint64 m_loadTicket = 0;
     std::optional<QString> m_acceptedDeviceSerial;
     QString m_disconnectedDeviceName;
+    bool m_disconnectionTold = false;
     int m_failureListener = 0;
     bool m_isCheckingPresence = false;
     // Serial → local file name → object id.

@@ -60,6 +60,9 @@ signals:
     void navigatorAttachedChanged();
     // A vehicle was saved onto the navigator (the lists that show its vehicles read it again).
     void savedToDevice();
+    // A save onto the navigator failed because the navigator is gone; the window's error
+    // says so, and is the one alert the window shows of the pull.
+    void navigatorGoneOnSave();
 
 private:
     std::optional<QUrl> m_volumeURL;

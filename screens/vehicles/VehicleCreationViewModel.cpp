@@ -1,5 +1,6 @@
 #include "screens/vehicles/VehicleCreationViewModel.h"
 
+#include "device/DeviceErrorReason.h"
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "platform/StandardOutput.h"
@@ -590,6 +591,7 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
     std::optional<QString> failure = outcome.error;
     std::optional<QUrl> savedToLibrary;
     bool savedToDevice = false;
+    bool navigatorGone = false;
     if (!failure && !context)
         failure = QStringLiteral("there is no place to save the vehicle to.");
     if (!failure) {
@@ -610,6 +612,7 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
             }
         } catch (...) {
             failure = errorDescription(std::current_exception());
+            navigatorGone = tellsNavigatorGone(std::current_exception());
         }
         if (!self)
             co_return;
@@ -625,6 +628,8 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
         context->onVehicleSaved()(*savedToLibrary);
     else if (savedToDevice && context)
         emit context->savedToDevice();
+    else if (navigatorGone && context)
+        emit context->navigatorGoneOnSave();
     emit saveFinished();
 }
 

@@ -33,24 +33,36 @@ constexpr qint64 maxSheetFileSize = qint64(64) << 20;
 
 VehicleDetailViewModel::DecodedSheet VehicleDetailViewModel::decodeSheet(const QString& path)
 {
-    const auto failedRead = [] { return DecodedSheet { std::nullopt, QStringLiteral("Failed to read the selected PNG file.") }; };
+    const QString name = QFileInfo(path).fileName();
+    // What went wrong with the rider's file follows the failure, with what to do.
+    const auto failedRead = [&name](QString why) {
+        return DecodedSheet { std::nullopt,
+            QStringLiteral("Failed to read the selected PNG file. \u201C%1\u201D %2").arg(name, why) };
+    };
     QString error;
     std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSheetFileSize, error);
-    if (!bytes)
-        return failedRead();
+    if (!bytes) {
+        if (error.size() > 1 && error.at(0).isUpper() && error.at(1).isLower())
+            error[0] = error.at(0).toLower();
+        if (!error.endsWith(QLatin1Char('.')))
+            error += QLatin1Char('.');
+        return failedRead(QStringLiteral("cannot be read: %1 Choose a PNG file.").arg(error));
+    }
+    const QString notAPicture
+        = QStringLiteral("is not a PNG picture that can be read. Choose a sprite sheet saved as PNG.");
     QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     // The size is checked from the header before anything is decoded, so a sheet of the
     // wrong size is refused without decoding it.
     if (!reader.canRead())
-        return failedRead();
+        return failedRead(notAPicture);
     const QSize size = reader.size();
     if (size.isValid() && !variantForSheetSize(size))
         return { std::nullopt, invalidSizeMessage(size) };
     QImage image = reader.read();
     if (image.isNull())
-        return failedRead();
+        return failedRead(notAPicture);
     const std::optional<SRFVariant> variant = variantForSheetSize(image.size());
     if (!variant)
         return { std::nullopt, invalidSizeMessage(image.size()) };

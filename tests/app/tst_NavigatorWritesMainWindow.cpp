@@ -464,6 +464,49 @@ private slots:
         bench.navigator.setFaults(QJsonObject {});
     }
 
+    // The library POI file replaces the one on the navigator, which is pulled as the new file
+    // goes out: the old file is neither replaced nor put back. The rider reads one alert, the
+    // save's own, with where the old file's backup stays and the pull told once as its cause;
+    // the sidebar drops the navigator all the same, and no "Device Disconnected" alert stacks
+    // over the save's.
+    void aPullDuringAReplacingWriteIsToldByItsOneAlert()
+    {
+        Bench bench;
+        bench.navigator.addFile(QStringLiteral("POI/Cafes.gpi"), "the old points");
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        QQuickItem* start = bench.prepare(libraryPOI);
+        QVERIFY2(start, "the write could not be brought to its start");
+
+        bench.navigator.setFaults(QJsonObject { { "pullOnUpload", QJsonArray { "Cafes.gpi" } } });
+        click(window, start);
+        const QString lead = QStringLiteral(
+            "Save failed: CRITICAL FAILURE: Update failed and restore failed. Original file backup saved at: ");
+        QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, lead), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.trips->hasActiveSource(), 30000);
+        QTRY_VERIFY(!bench.trips->connectionManager()->showDisconnectAlert());
+        saveScreenshot(window, QStringLiteral("navigator-pulled-during-a-replacing-write"));
+        const QStringList texts = shownAlertTexts(window);
+        QCOMPARE(texts.size(), 1);
+        const QString said = texts.constFirst();
+        QVERIFY2(said.endsWith(QStringLiteral(". Error: The navigator was disconnected during the write. Connect it "
+                                              "again to have the old file put back, then save again.")),
+            qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("refused")), qPrintable(said));
+        const QString backup = said.mid(lead.size()).section(QStringLiteral(". Error: "), 0, 0);
+        QCOMPARE(contentOf(backup + QStringLiteral("/Cafes.gpi")), std::optional<QByteArray>("the old points"));
+
+        // The next navigator pulled is alerted of as before.
+        bench.navigator.setFaults(QJsonObject {});
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(shownAlertTexts(window).isEmpty());
+        QVERIFY(wl::test::loadOverMTP(window, bench.trips));
+        bench.navigator.setFaults(QJsonObject { { "unplugged", true } });
+        bench.trips->checkNavigatorPresence();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
+        bench.navigator.setFaults(QJsonObject {});
+    }
+
     void saveOnDeviceIsOffWithoutANavigator_data()
     {
         QTest::addColumn<QString>("write");

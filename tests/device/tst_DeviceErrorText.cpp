@@ -56,9 +56,9 @@ private slots:
                                       << "The navigator was disconnected. Connect the navigator again and try again."
                                       << "MTPError error 2";
         QTest::newRow("disconnected during a write that kept a backup")
-            << std::make_exception_ptr(wl::DisconnectedDuringWrite(QStringLiteral("Its backup stays at /b/Ride.trip.")))
-            << "The navigator was disconnected. Connect the navigator again and try again. Its backup stays at "
-               "/b/Ride.trip."
+            << std::make_exception_ptr(wl::DisconnectedDuringWrite(
+                   QStringLiteral("The navigator was disconnected during the write. Its backup stays at /b/Ride.trip.")))
+            << "The navigator was disconnected during the write. Its backup stays at /b/Ride.trip."
             << "MTPError error 2";
         QTest::newRow("failed scan") << std::make_exception_ptr(MTPError(MTPError::ScanFailed {}))
                                      << "The search for connected navigators failed. Try again." << "MTPError error 6";

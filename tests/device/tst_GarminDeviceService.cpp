@@ -672,6 +672,33 @@ private slots:
         QCOMPARE(f->deviceFile("POI/Alerts.gpi"), QByteArray("old"));
     }
 
+    // The navigator pulled while the new file goes up: the upload and the restore both fail only
+    // because it is gone. The rider reads where the old file's backup stays and the pull once,
+    // as what it is, never as a refusal of the file.
+    void aPullDuringTheWriteIsToldOnceWithTheKeptBackup()
+    {
+        f->navigator.addFile("POI/Alerts.gpi", "old points");
+        f->navigator.setFaults(QJsonObject { { "pullOnUpload", QJsonArray { "Alerts.gpi" } } });
+        f->navigator.activate();
+        std::exception_ptr failure;
+        try {
+            awaitTask(f->service->uploadPOIFile(
+                f->stage("Alerts.gpi", "new points"), POIStorageLocation::internalStorage, f->downloadDirectory()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QVERIFY(failure);
+        QVERIFY(isDisconnection(failure));
+        const QStringList kept = QDir(f->backupDirectory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(kept.size(), 1);
+        const QString backup = QDir(f->backupDirectory()).filePath(kept.front());
+        QCOMPARE(wl::test::readFile(backup + "/Alerts.gpi"), QByteArray("old points"));
+        QCOMPARE(deviceErrorText(failure),
+            "CRITICAL FAILURE: Update failed and restore failed. Original file backup saved at: " + backup
+                + ". Error: The navigator was disconnected during the write. Connect it again to have the old file "
+                  "put back, then save again.");
+    }
+
     void aRestoreThatFailsNamesTheKeptBackup()
     {
         f->navigator.addFile("GPX/Route.gpx", "old route");

@@ -720,7 +720,9 @@ private slots:
         QVERIFY(QFileInfo(backup).isFile());
         const QString text = errorDescription(error);
         QVERIFY(isDisconnection(error));
-        QVERIFY2(text.startsWith(QStringLiteral("The navigator was disconnected.")), qPrintable(text));
+        // The pull is told once, as the cause, and never as a refusal of the file.
+        QVERIFY2(text.count(QStringLiteral("The navigator was disconnected")) == 1, qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("refused")), qPrintable(text));
         QVERIFY2(text.contains(QFileInfo(backup).path()), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("restore failed")) || text.contains(QStringLiteral("Restore Error")),
             qPrintable(text));

@@ -401,7 +401,18 @@ private slots:
         f.writePreviousExtraction();
         const QMap<QString, QByteArray> before = snapshot(f.root.path());
         QCOMPARE(f.failureOf(), kind);
-        QCOMPARE(f.lastError, message);
+        if (kind == Kind::invalidManifest) {
+            // The fixed text, then why the manifest failed, which choosing the same app again
+            // would not mend.
+            QVERIFY2(f.lastError.startsWith(message + QStringLiteral(" Its file manifest.json does not list the symbols "
+                                                                     "in the form this program reads (")),
+                qPrintable(f.lastError));
+            QVERIFY2(f.lastError.endsWith(
+                         QStringLiteral("): the app may be damaged or of a version this program does not know.")),
+                qPrintable(f.lastError));
+        } else {
+            QCOMPARE(f.lastError, message);
+        }
         QCOMPARE(snapshot(f.root.path()), before);
         QCOMPARE(f.reports, QList<double>());
     }
@@ -440,6 +451,16 @@ private slots:
         f.writePreviousExtraction();
         const QMap<QString, QByteArray> before = snapshot(f.output);
         QCOMPARE(f.failureOf(), manifestHostile ? Kind::invalidManifest : Kind::spriteSheetUnreadable);
+        if (manifestHostile) {
+            QString why = wl::test::hostileEntryReason(entry, folder);
+            why[0] = why.at(0).toLower();
+            if (!why.endsWith(QLatin1Char('.')))
+                why += QLatin1Char('.');
+            QCOMPARE(f.lastError,
+                QStringLiteral("The Tread symbol manifest could not be read. Try selecting the app again. Its file "
+                               "manifest.json cannot be read: ")
+                    + why);
+        }
         QCOMPARE(snapshot(f.output), before);
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }

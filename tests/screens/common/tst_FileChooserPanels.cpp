@@ -298,24 +298,33 @@ private slots:
     }
 
     // A full path typed into the panel's field: a file the panel can take is chosen as if it
-    // were clicked; a file outside its filters, or one that is not there, stays marked for
-    // correcting; a folder is shown.
+    // were clicked; a file outside its filters, one that is not there, or an entry that is no
+    // regular file (which the list refuses too) stays marked for correcting, with why under
+    // the field; a folder is shown.
     void aTypedPathOfAFileIsChosen_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen"); // empty: refused
         QTest::addColumn<QString>("shownFolder"); // a folder shown instead
+        QTest::addColumn<QString>("refusal"); // "~" stands for the home folder
         const int open = int(FileChooserRequest::Kind::openFile);
         const int several = int(FileChooserRequest::Kind::openFiles);
         const int save = int(FileChooserRequest::Kind::saveFile);
-        QTest::newRow("open") << open << "maps/alps.gpx" << "maps/alps.gpx" << "";
-        QTest::newRow("several") << several << "maps/alps.gpx" << "maps/alps.gpx" << "";
-        QTest::newRow("outside the filters") << open << "maps/notes.txt" << "" << "";
-        QTest::newRow("missing") << open << "maps/gone.gpx" << "" << "";
-        QTest::newRow("folder") << open << "maps" << "" << "maps";
-        QTest::newRow("save, new") << save << "maps/new.gpx" << "maps/new.gpx" << "";
-        QTest::newRow("save, no folder") << save << "nowhere/new.gpx" << "" << "";
+        const QString notRegular = QStringLiteral("\u201C%1\u201D cannot be opened: not a regular file.");
+        QTest::newRow("open") << open << "maps/alps.gpx" << "maps/alps.gpx" << "" << "";
+        QTest::newRow("several") << several << "maps/alps.gpx" << "maps/alps.gpx" << "" << "";
+        QTest::newRow("outside the filters") << open << "maps/notes.txt" << "" << ""
+                                             << "\u201Cnotes.txt\u201D is not a kind of file this panel opens.";
+        QTest::newRow("missing") << open << "maps/gone.gpx" << "" << "" << "There is no file at ~/maps/gone.gpx.";
+        QTest::newRow("FIFO") << open << "maps/pipe.gpx" << "" << "" << notRegular.arg("pipe.gpx");
+        QTest::newRow("socket") << open << "maps/socket.gpx" << "" << "" << notRegular.arg("socket.gpx");
+        QTest::newRow("link to /dev/zero") << open << "maps/zero.gpx" << "" << "" << notRegular.arg("zero.gpx");
+        QTest::newRow("folder") << open << "maps" << "" << "maps" << "";
+        QTest::newRow("save, new") << save << "maps/new.gpx" << "maps/new.gpx" << "" << "";
+        QTest::newRow("save, no folder") << save << "nowhere/new.gpx" << "" << "" << "There is no folder at ~/nowhere.";
+        QTest::newRow("save over a FIFO")
+            << save << "maps/pipe.gpx" << "" << "" << "\u201Cpipe.gpx\u201D cannot be replaced: not a regular file.";
     }
     void aTypedPathOfAFileIsChosen()
     {
@@ -323,9 +332,15 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, chosen);
         QFETCH(QString, shownFolder);
+        QFETCH(QString, refusal);
         QVERIFY(QDir().mkpath(home(QStringLiteral("maps"))));
         wl::test::writeFile(home(QStringLiteral("maps/alps.gpx")), "x");
         wl::test::writeFile(home(QStringLiteral("maps/notes.txt")), "x");
+        if (!QFileInfo::exists(home(QStringLiteral("maps/pipe.gpx")))) {
+            WL_MAKE_HOSTILE_ENTRY(wl::test::HostileEntry::fifo, home(QStringLiteral("maps/pipe.gpx")));
+            WL_MAKE_HOSTILE_ENTRY(wl::test::HostileEntry::socket, home(QStringLiteral("maps/socket.gpx")));
+            WL_MAKE_HOSTILE_ENTRY(wl::test::HostileEntry::linkToDevZero, home(QStringLiteral("maps/zero.gpx")));
+        }
         FileChooserRequest asked = request(FileChooserRequest::Kind(kind));
         asked.nameFilters = { QStringLiteral("GPX files (*.gpx)") };
         ask(asked);
@@ -340,10 +355,17 @@ private slots:
             QCOMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(home(chosen)) });
             return;
         }
-        if (!shownFolder.isEmpty())
+        if (!shownFolder.isEmpty()) {
             QTRY_COMPARE(chooser->browser()->folder(), home(shownFolder));
-        else
+        } else {
             QTRY_VERIFY(field->property("refused").toBool());
+            QTRY_VERIFY(shown(QStringLiteral("chooserPathRefusal")));
+            QCOMPARE(shown(QStringLiteral("chooserPathRefusal"))->property("text").toString(),
+                QString(refusal).replace(QLatin1Char('~'), home()));
+            // Edited, the path is no longer marked, and the reason goes with the mark.
+            wl::test::typeText(window.get(), QStringLiteral("x"));
+            QTRY_VERIFY(!shown(QStringLiteral("chooserPathRefusal")));
+        }
         QVERIFY(!answer.has_value());
         chooser->reject();
     }

@@ -193,6 +193,10 @@ private slots:
         QTRY_VERIFY(isShown(nameCell("upload.gpx")) && isShown(nameCell("second.gpx")));
         QTRY_VERIFY(!f->model->isOperationInProgress());
         QVERIFY(!isShown(item("statusBar")));
+        // The upload's end is told in the banner a download has, with where the files went.
+        QTRY_VERIFY(isShown(item("commandNoticeBar")));
+        QVERIFY2(item("commandNoticeText")->property("text").toString().startsWith("Uploaded 2 files to "),
+            qPrintable(item("commandNoticeText")->property("text").toString()));
         saveScreenshot(window.get(), "folder");
 
         // Download it again into the folder chosen in the chooser: the same bytes.
@@ -264,7 +268,8 @@ private slots:
         QTRY_VERIFY(shownItem("alertButton_Delete"));
         QCOMPARE(shownItem("alertTitle")->property("text").toString(), QStringLiteral("Delete Selected Items?"));
         QCOMPARE(shownItem("alertMessage")->property("text").toString(),
-            QStringLiteral("Are you sure you want to delete 1 item(s)? This cannot be undone."));
+            QStringLiteral("Are you sure you want to delete 1 item(s)? This cannot be undone.\n\nTo be deleted: "
+                           "notes.txt."));
         saveScreenshot(window.get(), "delete-confirmation");
         click(shownItem("alertButton_Delete"));
         QTRY_VERIFY(!f->row("notes.txt") && !f->model->isOperationInProgress());

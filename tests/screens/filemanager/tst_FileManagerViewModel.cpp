@@ -430,6 +430,60 @@ private slots:
         QVERIFY(!f->model->dragExportPath(f->row("..")->id));
     }
 
+    // The question before a delete counts the rows and names them, so that the rider sees
+    // which file goes.
+    void deleteQuestionNamesTheSelectedRows_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("question");
+        const QString lead = QStringLiteral("Are you sure you want to delete %1 item(s)? This cannot be undone.");
+        QTest::newRow("one file") << QStringList { "b.gpx" } << lead.arg(1) + "\n\nTo be deleted: b.gpx.";
+        QTest::newRow("a folder and a file")
+            << QStringList { "Rides", "a.gpx" } << lead.arg(2) + "\n\nTo be deleted: the folder Rides, a.gpx.";
+        QTest::newRow("more than are named")
+            << QStringList { "a.gpx", "b.gpx", "c.gpx", "d.gpx", "e.gpx", "f.gpx", "g.gpx" }
+            << lead.arg(7) + "\n\nTo be deleted: a.gpx, b.gpx, c.gpx, d.gpx, e.gpx, 2 more.";
+    }
+    void deleteQuestionNamesTheSelectedRows()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, question);
+        f->device.navigator.addFolder("Rides");
+        for (const QString name : { "a.gpx", "b.gpx", "c.gpx", "d.gpx", "e.gpx", "f.gpx", "g.gpx" })
+            f->device.navigator.addFile(name, "x");
+        f->device.navigator.activate();
+        f->connect();
+        QSet<QString> ids;
+        for (const QString& name : selected) {
+            QVERIFY2(f->row(name), qPrintable(name));
+            ids.insert(f->row(name)->id);
+        }
+        f->model->setSelectedItemIds(ids);
+        QCOMPARE(f->model->deleteQuestion(), question);
+    }
+
+    // An upload ends with a word of where its files went, as a download does.
+    void uploadTellsWhereItsFilesWent()
+    {
+        f->device.navigator.addFolder("Rides");
+        f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "fails.gpx" } } });
+        f->device.navigator.activate();
+        f->connect();
+        QStringList files;
+        for (const QString name : { "one.gpx", "two.gpx", "fails.gpx" }) {
+            files.append(f->home() + "/Downloads/" + name);
+            QDir().mkpath(QFileInfo(files.last()).path());
+            writeFile(files.last(), "x");
+        }
+        awaitTask(f->model->upload({ files[0] }));
+        QCOMPARE(f->model->commandNotice(), QStringLiteral("Uploaded one.gpx to zumo XT2."));
+        awaitTask(f->model->openFolder(*f->row("Rides")));
+        // Only the files that arrived are counted; the failure says its own.
+        awaitTask(f->model->upload(files));
+        QCOMPARE(f->model->commandNotice(), QStringLiteral("Uploaded 2 files to Rides on zumo XT2."));
+        QVERIFY(f->model->commandError().value_or(QString()).startsWith("Upload failed for fails.gpx: "));
+    }
+
     void uploadSendsAllowedFilesItselfAndStagesOthers()
     {
         f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "fails.gpx" } } });

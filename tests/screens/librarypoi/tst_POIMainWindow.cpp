@@ -526,6 +526,30 @@ private slots:
         QVERIFY(QDir(library->rootPath() + QStringLiteral("/Coast.wlpoi")).removeRecursively());
     }
 
+    // The navigator pulled while "Save on Device" asks where to save: the sheet goes with it,
+    // so its Save cannot be pressed for a navigator that is no longer there.
+    void theSaveOnDeviceSheetGoesWithTheNavigator()
+    {
+        LibraryPOIWindow area;
+        area.open({ { QStringLiteral("Ridge.wlpoi"), QStringLiteral("Top") } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Ridge.wlpoi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QVERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave"))->isEnabled());
+
+        area.navigator.setFaults(QJsonObject { { "unplugged", true } });
+        area.trips->checkNavigatorPresence();
+        QTRY_VERIFY_WITH_TIMEOUT(!area.trips->hasActiveSource(), 20000);
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QVERIFY(!QFile::exists(area.navigator.storagePath() + QStringLiteral("/POI/Ridge.gpi")));
+        area.navigator.setFaults(QJsonObject {});
+        QVERIFY(QDir(area.library->rootPath() + QStringLiteral("/Ridge.wlpoi")).removeRecursively());
+    }
+
     // Leaving the library POI area while a waypoint of the open package is edited asks
     // "Discard Changes?" first: Keep Editing stays with the draft (its pin on the map and the
     // list's back button shown off, as it cannot act), Discard drops the draft and leaves,

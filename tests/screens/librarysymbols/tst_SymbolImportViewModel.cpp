@@ -3,6 +3,7 @@
 // already taken, a vanished folder or a failed save leave nothing behind.
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "screens/librarysymbols/SymbolImportViewModel.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
 #include "tests/support/WarningGuard.h"
 
@@ -145,6 +146,30 @@ private slots:
         awaitTask(importer.save());
         QCOMPARE(importer.saveError(), u"Preview not ready. Please wait for conversion to complete."_s);
         QVERIFY(library.indexOnDisk().entries.isEmpty());
+    }
+
+    // An entry that is no regular file is refused for what it is, never opened, with what to do.
+    void entriesThatAreNoFileSayWhy_data() { wl::test::addHostileEntryRows(); }
+    void entriesThatAreNoFileSayWhy()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        test::SymbolLibrary library;
+        LibrarySymbolsViewModel model(library.folder);
+        SymbolImportViewModel importer(&model);
+        importer.reset();
+        const QString file = library.root.filePath(u"sign.png"_s);
+        WL_MAKE_HOSTILE_ENTRY(entry, file);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, file);
+        importer.selectFile(QUrl::fromLocalFile(file));
+        QString why = wl::test::hostileEntryReason(entry);
+        why[0] = why.at(0).toLower();
+        if (!why.endsWith(u'.'))
+            why += u'.';
+        QCOMPARE(importer.conversionError(), u"\u201Csign.png\u201D cannot be read: "_s + why + u" Choose a PNG file."_s);
+        QVERIFY(importer.hasFile());
+        QVERIFY(!importer.hasImage());
+        QVERIFY(!importer.canAdd());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void onlyAPNGDropIsTaken()

@@ -871,6 +871,30 @@ private slots:
         QCOMPARE(readGPI(navigatorGPI(QStringLiteral("ride.gpi"))).size(), 2);
     }
 
+    // Rows the rider edited and then generated into a file that lacks something: the file
+    // holds the rows as they stand, so closing has no edit to drop. An edit after it has.
+    void aPartialExportLeavesNoEditToDiscard()
+    {
+        writeJPEG(workPath(QStringLiteral("ride/gone.jpg")));
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(
+                waypoint(QStringLiteral("Gone"), 1, 1, link("gone.jpg")) + waypoint(QStringLiteral("Fine"), 1, 1)));
+        model->setFileType(POIFileType::tourGuide);
+        QFile::remove(workPath(QStringLiteral("ride/gone.jpg")));
+        QList<GeneratePOIEntry> rows = model->session()->entries();
+        rows[1].name = QStringLiteral("Fine and renamed");
+        model->session()->setEntries(rows);
+        QVERIFY(model->hasEditedRows());
+        awaitTask(model->generate());
+        QVERIFY(model->exportWarning());
+        QVERIFY(!model->session()->shouldClose());
+        QVERIFY(!model->hasEditedRows());
+        rows = model->session()->entries();
+        rows[1].name = QStringLiteral("Fine once more");
+        model->session()->setEntries(rows);
+        QVERIFY(model->hasEditedRows());
+    }
+
     // A picture or sound that names no regular file is never opened, for every target; the
     // file still goes out, and the message names the point and the file. A picture that the
     // GPX file links (rather than one the rider chose) is named too: on load where it is a

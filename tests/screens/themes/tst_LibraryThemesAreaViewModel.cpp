@@ -118,15 +118,20 @@ private slots:
         QVERIFY(QFile::link(m_root + QStringLiteral("/Home.kmtf"), m_root + QStringLiteral("/Again.kmtf")));
         vm.refreshListing();
         QCOMPARE(idsOf(vm), (QStringList { "f/Again.kmtf", "f/Home.kmtf" }));
-        QCOMPARE(vm.errorMessage(),
+        // Told in place, in the rider's words, and never as an alert that each listing raises again.
+        QCOMPARE(vm.listingNotice(),
             QStringLiteral("The themes \u201cAway.kmtf\u201d, \u201cZero.kmtf\u201d are not shown: they are links to "
-                           "places outside \u201c%1\u201d.")
-                .arg(QFileInfo(m_root).fileName()));
+                           "places outside the library\u2019s Themes folder."));
+        QCOMPARE(vm.errorMessage(), QString());
         QVERIFY(QFile::remove(m_root + QStringLiteral("/Zero.kmtf")));
-        vm.setErrorMessage(QString());
         vm.refreshListing();
-        QCOMPARE(vm.errorMessage(),
-            QStringLiteral("The theme \u201cAway.kmtf\u201d is not shown: ") + linkLeadsOutReason(m_root));
+        QCOMPARE(vm.listingNotice(),
+            QStringLiteral("The theme \u201cAway.kmtf\u201d is not shown: it is a link to a place outside the "
+                           "library\u2019s Themes folder."));
+        QCOMPARE(vm.errorMessage(), QString());
+        QVERIFY(QFile::remove(m_root + QStringLiteral("/Away.kmtf")));
+        vm.refreshListing();
+        QCOMPARE(vm.listingNotice(), QString());
     }
 
     void opensAndSavesATheme()

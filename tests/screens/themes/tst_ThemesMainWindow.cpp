@@ -282,11 +282,24 @@ private slots:
         QTRY_VERIFY(QFileInfo::exists(libraryFile));
         QCOMPARE(wl::test::readFile(libraryFile), fixture(QStringLiteral("canonical-recoloured~hand.kmtf")));
 
-        // Library > Themes: the saved theme, duplicated in its folder.
+        // Library > Themes: the saved theme, duplicated in its folder. A theme that is a link
+        // out of the library is not listed; the area says so in place, under the rows, and
+        // raises no alert.
+        QTemporaryDir outside;
+        wl::test::writeFile(outside.filePath(QStringLiteral("Away.kmtf")), "x");
+        const QString away = library->rootPath() + QStringLiteral("/Away.kmtf");
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("Away.kmtf")), away));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_themes"))));
         click(window, findItem(window, QStringLiteral("libraryRow_themes")));
         QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("themes"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
+        QTRY_COMPARE(shownText(window, QStringLiteral("libraryThemesListingNotice")),
+            QStringLiteral("The theme \u201cAway.kmtf\u201d is not shown: it is a link to a place outside the "
+                           "library\u2019s Themes folder."));
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryThemeRow_Away.kmtf")));
+        QVERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        saveScreenshot(window, QStringLiteral("themes-library-link-out"));
+        QVERIFY(QFile::remove(away));
         QCOMPARE(shownText(window, QStringLiteral("themeDetailPlaceholder")), QStringLiteral("Select a theme file"));
         click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
         QTRY_COMPARE(shownText(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"));

@@ -470,6 +470,34 @@ private slots:
         QVERIFY(!f->viewModel->showDisconnectAlert());
     }
 
+    // A pull that a write's own failure has told the rider of: the navigator is dropped as on
+    // any pull, but the "Device Disconnected" alert is never shown over that failure. The next
+    // navigator connected and pulled raises it again.
+    void aPullToldByAWriteRaisesNoSecondAlert()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.activate();
+        QVERIFY(f->connectNavigator());
+        bool alerted = false;
+        const QMetaObject::Connection watch = connect(f->viewModel.get(), &TripListViewModel::connectionChanged,
+            this, [&] { alerted = alerted || f->viewModel->showDisconnectAlert(); });
+
+        f->viewModel->disconnectionTold();
+        f->bus->unplug(TripListFixture::kPort);
+        QTRY_VERIFY(!f->viewModel->hasActiveSource());
+        QTRY_VERIFY(!f->viewModel->connectionManager()->showDisconnectAlert());
+        QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::idle);
+        QVERIFY(!alerted);
+        disconnect(watch);
+
+        QVERIFY(f->connectNavigator());
+        QVERIFY(f->viewModel->hasActiveSource());
+        f->bus->unplug(TripListFixture::kPort);
+        QTRY_VERIFY(!f->viewModel->hasActiveSource());
+        QTRY_VERIFY(f->viewModel->showDisconnectAlert());
+        f->viewModel->dismissDisconnectAlert();
+    }
+
     // A write an earlier run left with the trip deleted on the navigator: the connect puts the
     // trip back from its backup before listing, and the list says which file it put back.
     void aConnectPutsBackWhatAnInterruptedWriteLeftMissing()

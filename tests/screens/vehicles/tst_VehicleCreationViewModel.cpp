@@ -221,6 +221,34 @@ private slots:
         QVERIFY(!vm.isWriting());
     }
 
+    // The navigator pulled before "Save to Device": the window's error tells that none was
+    // found, and the context says the navigator went, so that the window drops it without an
+    // alert of its own over that error. A save that fails for another reason says nothing of it.
+    void aSaveToAPulledNavigatorSaysTheNavigatorWent()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Vehicle/Old.srf"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("vehicles/two-strips-small~hand.srf"))));
+        navigator.activate();
+        VehicleCreationContext context;
+        context.prepare(std::nullopt, true, std::nullopt);
+        QSignalSpy gone(&context, &VehicleCreationContext::navigatorGoneOnSave);
+        VehicleCreationViewModel vm;
+        vm.setContext(&context);
+        loadSmall(vm, handFixture(QStringLiteral("box~hand.usda")));
+        vm.setVehicleName(QStringLiteral("Scout"));
+        navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "Scout.srf" } } });
+        wl::test::awaitTask(vm.saveVehicle(&context));
+        QVERIFY(!vm.writeSuccess());
+        QCOMPARE(gone.size(), 0);
+
+        navigator.setFaults(QJsonObject { { "unplugged", true } });
+        wl::test::awaitTask(vm.saveVehicle(&context));
+        QVERIFY(!vm.writeSuccess());
+        QCOMPARE(vm.writeError(), QStringLiteral("Save failed: No Garmin device found"));
+        QCOMPARE(gone.size(), 1);
+    }
+
     void saveRefusals_data()
     {
         QTest::addColumn<bool>("rendered");

@@ -275,9 +275,45 @@ private slots:
         VehicleDetailViewModel vm;
         vm.setFileChooser(&chooser);
         vm.importSpriteSheetToLibrary({}, library.path(), nullptr);
-        QTRY_COMPARE(vm.importError(), QStringLiteral("Failed to read the selected PNG file."));
+        // The failure, then what is wrong with the file and what to do.
+        QString why = wl::test::hostileEntryReason(entry);
+        why[0] = why.at(0).toLower();
+        if (!why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        QTRY_COMPARE(vm.importError(),
+            QStringLiteral("Failed to read the selected PNG file. \u201CMyBike.png\u201D cannot be read: ") + why
+                + QStringLiteral(" Choose a PNG file."));
         QVERIFY(!QFileInfo::exists(library.filePath(QStringLiteral("MyBike.srf"))));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A file that is no picture, imported into the library or onto a navigator: the rider is
+    // told that the file is no PNG picture, and what to choose instead.
+    void aFileThatIsNoPictureSaysSo_data()
+    {
+        QTest::addColumn<bool>("ontoNavigator");
+        QTest::newRow("Import Sprite Sheet") << false;
+        QTest::newRow("Import Vehicle") << true;
+    }
+    void aFileThatIsNoPictureSaysSo()
+    {
+        QFETCH(bool, ontoNavigator);
+        QTemporaryDir dir;
+        QTemporaryDir target;
+        const QString path = dir.filePath(QStringLiteral("MyBike.png"));
+        wl::test::writeFile(path, "no picture at all");
+        wl::test::ScriptedFileChooser chooser;
+        chooser.answers.push_back(QUrl::fromLocalFile(path));
+        VehicleDetailViewModel vm;
+        vm.setFileChooser(&chooser);
+        if (ontoNavigator)
+            vm.importSpriteSheet({}, QUrl::fromLocalFile(target.path()), nullptr);
+        else
+            vm.importSpriteSheetToLibrary({}, target.path(), nullptr);
+        QTRY_COMPARE(vm.importError(),
+            QStringLiteral("Failed to read the selected PNG file. \u201CMyBike.png\u201D is not a PNG picture that can "
+                           "be read. Choose a sprite sheet saved as PNG."));
+        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void aPanelCancelledClearsTheLastOutcome()
