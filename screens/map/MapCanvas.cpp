@@ -401,10 +401,13 @@ MapCanvas::POIMarkersAside MapCanvas::poiMarkersState()
     m_poiMarkersJob = std::make_unique<QFutureWatcher<std::optional<POIMarkers>>>();
     connect(m_poiMarkersJob.get(), &QFutureWatcherBase::finished, this, [this] {
         letGoOfPOIMarkers();
-        // None when the application ended meanwhile.
-        m_poiMarkers = m_poiMarkersJob->future().takeResult();
+        std::optional<POIMarkers> made = m_poiMarkersJob->future().takeResult();
         m_poiMarkersJob.release()->deleteLater();
         m_poiMarkersJobSource = {};
+        // None when the application has ended meanwhile: nothing is drawn any more.
+        if (!made)
+            return;
+        m_poiMarkers = std::move(made);
         contentChanged();
     });
     // Tens of thousands of markers are made, placed on the world and given their pictures
