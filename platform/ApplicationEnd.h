@@ -1,17 +1,20 @@
 #pragma once
 
+#include <utility>
+
 class QThreadPool;
 
 namespace wl {
 
 // The end of the application as its background work sees it.
 //
-// A read whose result no one waits for once the application ends (a preview, a file
-// opened onto the map, a listing's analyses) runs inside an EndableRead. The readers it
-// calls check stopIfApplicationEnds() between pieces of the file, so that once the
-// application ends such a read stops at once with CancelledError instead of keeping the
-// process alive for the minutes a large file takes. Work that writes never runs inside
-// one: whatever is being written is written whole.
+// Work whose result no one waits for once the application ends (a preview, a file opened
+// onto the map, a listing's analyses, the markers of a large file) runs inside an
+// EndableRead. The readers and builders it calls check stopIfApplicationEnds() between
+// pieces of their work, so that once the application ends such work stops at once with
+// CancelledError instead of keeping the process alive for the seconds or minutes a large
+// file takes. Every job of the work pool runs inside one (see runEndable and
+// ConcurrentTask.h) but a job that writes: whatever is being written is written whole.
 class EndableRead {
 public:
     EndableRead();
@@ -25,6 +28,17 @@ public:
 void stopIfApplicationEnds();
 // Whether the application is ending.
 bool applicationEnds();
+
+// Runs `job` as work that ends with the application: not at all once the application has
+// ended before it begins, and stopped at the checkpoints of what it calls once the end
+// comes while it runs. Throws CancelledError when it did not run to its end.
+template <typename F>
+decltype(auto) runEndable(F&& job)
+{
+    const EndableRead endable;
+    stopIfApplicationEnds();
+    return std::forward<F>(job)();
+}
 
 // Tells every endable read to stop, for the rest of the process; returns at once.
 void endReads();

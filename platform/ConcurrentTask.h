@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ApplicationEnd.h"
+#include "platform/CancellationToken.h"
 #include "platform/WorkPool.h"
 
 #include <QThreadPool>
@@ -66,6 +68,13 @@ auto catchingJob(F job)
     }
 }
 
+// The job as a job of the work pool that ends with the application (runEndable).
+template <typename F>
+auto endingJob(F job)
+{
+    return [job = std::move(job)]() mutable -> std::invoke_result_t<F> { return runEndable(job); };
+}
+
 } // namespace detail
 
 // Submits a synchronous job to `pool` and lets the caller await it on its own thread. An
@@ -78,16 +87,25 @@ auto runOnPool(QThreadPool* pool, F job) -> QCoro::Task<std::invoke_result_t<F>>
 }
 
 // Runs a synchronous job on the work pool (work that may run alongside other
-// work, like encoding).
+// work, like encoding). It ends with the application: once the application ends it is not
+// begun, or stopped at its next checkpoint, and the caller gets CancelledError.
 template <typename F>
 auto runConcurrently(F job) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    return runOnPool(workPool(), detail::endingJob(std::move(job)));
+}
+
+// The same for a job that writes: it runs whole even when the application ends meanwhile,
+// and the end waits for it.
+template <typename F>
+auto runWholeConcurrently(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
     return runOnPool(workPool(), std::move(job));
 }
 
 // A job of the work pool that was started before its caller is ready to await it,
 // so that it runs beside the caller's other awaits. Dropping it unawaited lets the job end
-// on its own and throws its result away.
+// on its own and throws its result away. It ends with the application, as runConcurrently's.
 template <typename R>
 class StartedJob {
 public:
@@ -107,7 +125,22 @@ auto startConcurrently(F job) -> StartedJob<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
     static_assert(!std::is_void_v<R>, "a started job hands back a value");
-    return StartedJob<R>(QtConcurrent::run(workPool(), detail::catchingJob(std::move(job))));
+    return StartedJob<R>(QtConcurrent::run(workPool(), detail::catchingJob(detail::endingJob(std::move(job)))));
+}
+
+// A job of the work pool whose future a watcher on the GUI thread takes (QFutureWatcher). It
+// ends with the application, as runConcurrently's; its future then holds no value.
+template <typename F>
+auto runWatchedJob(F job) -> QFuture<std::optional<std::invoke_result_t<F>>>
+{
+    using R = std::invoke_result_t<F>;
+    return QtConcurrent::run(workPool(), [job = std::move(job)]() mutable -> std::optional<R> {
+        try {
+            return runEndable(job);
+        } catch (const CancelledError&) {
+            return std::nullopt;
+        }
+    });
 }
 
 // Hands a large value to the work pool to be freed there: tens of thousands of

@@ -1,13 +1,12 @@
 #include "vehicles/VehicleModelRenderer.h"
 
+#include "platform/ConcurrentTask.h"
 #include "platform/StandardOutput.h"
-#include "platform/WorkPool.h"
 #include "vehicles/VehicleModelRendererError.h"
 #include "vehicles/usd/UsdModelReader.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstring>
@@ -168,7 +167,7 @@ QCoro::Task<VehicleModelRenderer::ModelEntity> VehicleModelRenderer::loadModel(Q
             return { nullptr, std::current_exception() };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
+    Outcome outcome = co_await runConcurrently(std::move(job));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     buildScene(outcome.model, true);

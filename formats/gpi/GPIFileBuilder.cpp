@@ -1,9 +1,9 @@
 #include "formats/gpi/GPIFileBuilder.h"
 
+#include "platform/ConcurrentTask.h"
 #include "platform/FinderOrder.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/LittleEndian.h"
-#include "platform/WorkPool.h"
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -12,7 +12,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -175,15 +174,14 @@ QCoro::Task<GPIFileBuilder::Built> GPIFileBuilder::buildReporting(
     };
     // Everything the worker needs is copied now: the caller's arguments may be gone by
     // the time it runs.
-    auto future = QtConcurrent::run(workPool(),
-        [builder = *this, name = std::move(name), entries = std::move(entries), perSymbolType]() -> Outcome {
-            try {
-                return Outcome { builder.buildNowReporting(name, entries, perSymbolType), nullptr };
-            } catch (...) {
-                return Outcome { Built(), std::current_exception() };
-            }
-        });
-    Outcome outcome = co_await future;
+    auto job = [builder = *this, name = std::move(name), entries = std::move(entries), perSymbolType]() -> Outcome {
+        try {
+            return Outcome { builder.buildNowReporting(name, entries, perSymbolType), nullptr };
+        } catch (...) {
+            return Outcome { Built(), std::current_exception() };
+        }
+    };
+    Outcome outcome = co_await runConcurrently(std::move(job));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(outcome.built);

@@ -385,7 +385,7 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(QPointer<GPXImportWizardViewMode
         return parsed;
     };
     StartedJob<std::shared_ptr<Parsed>> parsing(
-        QtConcurrent::run(&self->m_readPool, detail::catchingJob(std::move(parse))));
+        QtConcurrent::run(&self->m_readPool, detail::catchingJob(detail::endingJob(std::move(parse)))));
 
     std::shared_ptr<GPXAnalysisService> analysisService = self->m_analysisService;
     std::optional<GPXAnalysisResult> analysis;

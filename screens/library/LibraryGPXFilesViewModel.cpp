@@ -550,7 +550,7 @@ QCoro::Task<> LibraryGPXFilesViewModel::importFile(QString sourcePath)
                                                                                     .arg(error.reason()));
         }
     };
-    co_await runConcurrently(std::move(copy));
+    co_await runWholeConcurrently(std::move(copy));
     if (!self)
         co_return;
     QCoro::Task<> listing = self->reload();

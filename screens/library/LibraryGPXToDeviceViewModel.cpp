@@ -404,7 +404,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(GuardedPath localGPX, Librar
                 }
                 return done;
             };
-            const VolumeWrite done = co_await runConcurrently(std::move(write));
+            const VolumeWrite done = co_await runWholeConcurrently(std::move(write));
             outcome.gpxSaved = done.gpxSaved;
             for (qsizetype i = 0; i < done.savedTrips; ++i)
                 outcome.savedTrips.append(outcome.unsavedTrips.takeFirst());

@@ -1,5 +1,7 @@
 #include "screens/librarypoi/POISymbolThumbnail.h"
 
+#include "platform/ApplicationEnd.h"
+#include "platform/CancellationToken.h"
 #include "platform/UuidText.h"
 #include "platform/WorkPool.h"
 #include "symbols/CustomSymbolStore.h"
@@ -57,7 +59,14 @@ public:
 
     void run() override
     {
-        QImage image = m_file.isLocalFile() ? POISymbolImage::image(m_file, m_inside).value_or(QImage()) : QImage();
+        QImage image;
+        try {
+            image = runEndable([this] {
+                return m_file.isLocalFile() ? POISymbolImage::image(m_file, m_inside).value_or(QImage()) : QImage();
+            });
+        } catch (const CancelledError&) {
+            // The application has ended: no picture is shown any more.
+        }
         if (!image.isNull() && m_requestedSize.isValid() && !m_requestedSize.isEmpty())
             image = image.scaled(m_requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         emit done(image);

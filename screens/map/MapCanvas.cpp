@@ -1,7 +1,7 @@
 #include "screens/map/MapCanvas.h"
 
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
-#include "platform/WorkPool.h"
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapContent.h"
 #include "screens/map/MapFitRoom.h"
@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
@@ -399,25 +398,32 @@ MapCanvas::POIMarkersAside MapCanvas::poiMarkersState()
     if (m_poiMarkersJob && same(m_poiMarkersJobSource, *pois))
         return POIMarkersAside::pending;
     m_poiMarkersJobSource = *pois;
-    m_poiMarkersJob = std::make_unique<QFutureWatcher<POIMarkers>>();
+    m_poiMarkersJob = std::make_unique<QFutureWatcher<std::optional<POIMarkers>>>();
     connect(m_poiMarkersJob.get(), &QFutureWatcherBase::finished, this, [this] {
         letGoOfPOIMarkers();
-        m_poiMarkers = m_poiMarkersJob->future().takeResult();
+        std::optional<POIMarkers> made = m_poiMarkersJob->future().takeResult();
         m_poiMarkersJob.release()->deleteLater();
         m_poiMarkersJobSource = {};
+        // None when the application has ended meanwhile: nothing is drawn any more.
+        if (!made)
+            return;
+        m_poiMarkers = std::move(made);
         contentChanged();
     });
     // Tens of thousands of markers are made, placed on the world and given their pictures
     // aside; a handful of symbol files serve them, each file's picture looked up (and read,
     // the first time) once.
-    m_poiMarkersJob->setFuture(QtConcurrent::run(workPool(), [source = *pois, pictures = m_pictures] {
+    m_poiMarkersJob->setFuture(runWatchedJob([source = *pois, pictures = m_pictures] {
         std::vector<MapAnnotation> markers = MapContent::poiMarkers(source);
         std::vector<MapMarker> dots;
         dots.reserve(markers.size());
-        for (const MapAnnotation& marker : markers)
+        for (const MapAnnotation& marker : markers) {
+            stopIfApplicationEnds();
             dots.push_back(dotOf(marker));
+        }
         QHash<QUrl, QUrl> pictureOfFile;
         for (MapAnnotation& marker : markers) {
+            stopIfApplicationEnds();
             if (marker.image.isEmpty())
                 continue;
             auto at = pictureOfFile.constFind(marker.image);

@@ -231,7 +231,7 @@ private:
         std::shared_ptr<const std::vector<MapMarker>> dots;
     };
     std::optional<POIMarkers> m_poiMarkers;
-    std::unique_ptr<QFutureWatcher<POIMarkers>> m_poiMarkersJob;
+    std::unique_ptr<QFutureWatcher<std::optional<POIMarkers>>> m_poiMarkersJob;
     QList<POIAnnotation> m_poiMarkersJobSource;
     bool m_reportedMarkersComplete = true;
     bool m_garbageCollectionPending = false;

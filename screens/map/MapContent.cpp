@@ -1,5 +1,6 @@
 #include "screens/map/MapContent.h"
 
+#include "platform/ApplicationEnd.h"
 #include "platform/UuidText.h"
 #include "screens/map/MapSymbolPictures.h"
 
@@ -332,8 +333,12 @@ std::vector<MapAnnotation> MapContent::poiMarkers(const QList<POIAnnotation>& po
 {
     std::vector<MapAnnotation> result;
     result.reserve(std::size_t(pois.size()));
-    for (const POIAnnotation& p : pois)
+    for (const POIAnnotation& p : pois) {
+        // A file of hundreds of thousands of points takes seconds: the end of the application
+        // does not wait for them.
+        stopIfApplicationEnds();
         addIfPosition(result, poiMarker(p));
+    }
     return result;
 }
 

@@ -273,7 +273,7 @@ QCoro::Task<QString> ImportPOIFileViewModel::copyToVolume(QString file, POIStora
             }
             return std::nullopt;
         };
-        if (const std::optional<QString> failure = co_await runConcurrently(std::move(copy)))
+        if (const std::optional<QString> failure = co_await runWholeConcurrently(std::move(copy)))
             fail(QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(file).fileName(), *failure));
     }
     const std::shared_ptr<GarminVolumeFileService> volume = m_services.volumeService;

@@ -124,7 +124,7 @@ QCoro::Task<> AcquireReferenceViewModel::run(QPointer<AcquireReferenceViewModel>
             data, identity.deviceId, identity.displayName, identity.detectedType, std::nullopt);
         ReferenceDataStaging* prepared = staging.get();
         auto commit = [prepared] { prepared->commit(); };
-        co_await runConcurrently(std::move(commit));
+        co_await runWholeConcurrently(std::move(commit));
     } catch (...) {
         failure = std::current_exception();
     }

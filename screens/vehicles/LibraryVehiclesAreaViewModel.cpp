@@ -371,7 +371,7 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::importVehicle(QUrl url)
         return std::nullopt;
     };
     QPointer self(this);
-    const std::optional<QString> failure = co_await runConcurrently(std::move(copy));
+    const std::optional<QString> failure = co_await runWholeConcurrently(std::move(copy));
     if (failure) {
         throw LibraryVehiclesStoreError::fileSystemError(
             QStringLiteral("The file \"%1\" could not be copied into the library: %2").arg(fileName, *failure));

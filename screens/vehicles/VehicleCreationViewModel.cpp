@@ -3,17 +3,16 @@
 #include "device/DeviceErrorReason.h"
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/GuiThreadResult.h"
 #include "platform/StandardOutput.h"
-#include "platform/WorkPool.h"
 #include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/libraryfolders/LibraryFolders.h"
-#include "platform/GuiThreadResult.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/SRFWriter.h"
 
 #include <QCoreApplication>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -377,7 +376,7 @@ QCoro::Task<> VehicleCreationViewModel::loadModel(QUrl url)
             return { nullptr, errorDescription(std::current_exception()) };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
+    Outcome outcome = co_await runConcurrently(std::move(job));
     if (!self || load != m_loadGeneration)
         co_return;
     if (outcome.error) {
@@ -473,7 +472,7 @@ QCoro::Task<> VehicleCreationViewModel::applyRender()
             return { std::nullopt, errorDescription(std::current_exception()) };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
+    Outcome outcome = co_await runConcurrently(std::move(job));
     if (!self || run != m_renderRun)
         co_return;
     m_renderCancel.reset();
@@ -585,7 +584,7 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
             return { {}, errorDescription(std::current_exception()) };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(write));
+    Outcome outcome = co_await runConcurrently(std::move(write));
     if (!self)
         co_return;
     std::optional<QString> failure = outcome.error;

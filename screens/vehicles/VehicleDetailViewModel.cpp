@@ -3,10 +3,10 @@
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
-#include "platform/StandardOutput.h"
 #include "platform/GuiThreadResult.h"
-#include "platform/WorkPool.h"
+#include "platform/StandardOutput.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/SRFParser.h"
 #include "vehicles/SRFWriter.h"
@@ -16,7 +16,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -179,7 +178,7 @@ QCoro::Task<> VehicleDetailViewModel::load(VehicleFileItem vehicleFile, std::opt
             return { std::nullopt, errorDescription(std::current_exception()) };
         }
     };
-    Parsed parsed = co_await QtConcurrent::run(workPool(), std::move(parse));
+    Parsed parsed = co_await runConcurrently(std::move(parse));
     if (!self || generation != m_loadGeneration)
         co_return;
     if (parsed.error) {
@@ -280,7 +279,7 @@ void VehicleDetailViewModel::exportSpriteSheet(const QString& name)
                 return QStringLiteral("The sprite sheet could not be encoded as PNG: ") + writer.errorString();
             return writeFileAtomically(path, png);
         };
-        runThenOnGuiThread(self, std::move(job), [self](std::optional<QString> failure) {
+        runWholeThenOnGuiThread(self, std::move(job), [self](std::optional<QString> failure) {
             if (failure) {
                 printLine(QStringLiteral("[VehicleDetailViewModel] Export failed: ") + *failure);
                 self->setExportError(QStringLiteral("Export failed: ") + *failure);
@@ -379,7 +378,7 @@ QCoro::Task<Built> buildFile(QImage image, SRFVariant variant, SRFMetadata metad
             return { {}, errorDescription(std::current_exception()) };
         }
     };
-    co_return co_await QtConcurrent::run(workPool(), std::move(job));
+    co_return co_await runConcurrently(std::move(job));
 }
 
 } // namespace

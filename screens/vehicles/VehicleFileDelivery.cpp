@@ -3,19 +3,18 @@
 #include "device/GarminDeviceService.h"
 #include "device/GarminVolumeFileService.h"
 #include "device/MTPTransferCleanup.h"
+#include "mtp/MTPConfiguration.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "mtp/MTPConfiguration.h"
-#include "platform/WorkPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 #include <QTemporaryDir>
@@ -121,7 +120,7 @@ QCoro::Task<QByteArray> readLocalFile(GuardedPath path)
                 QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path.path).fileName(), error) };
         return { std::move(*bytes), std::nullopt };
     };
-    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
+    Outcome outcome = co_await runConcurrently(std::move(job));
     if (outcome.error)
         throw std::runtime_error(outcome.error->toStdString());
     co_return outcome.bytes;

@@ -1,12 +1,11 @@
 #include "screens/vehicles/VehicleThumbnails.h"
 
 #include "device/GarminDeviceServiceError.h"
-#include "platform/WorkPool.h"
+#include "platform/ConcurrentTask.h"
 #include "vehicles/SRFParser.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -79,7 +78,7 @@ QCoro::Task<VehicleThumbnails::Made> VehicleThumbnails::make(QByteArray bytes)
             return { std::nullopt, errorDescription(std::current_exception()) };
         }
     };
-    co_return co_await QtConcurrent::run(workPool(), std::move(job));
+    co_return co_await runConcurrently(std::move(job));
 }
 
 } // namespace wl

@@ -8,9 +8,12 @@
 #include "formats/poi/POIPackageStore.h"
 #include "platform/ApplicationEnd.h"
 #include "platform/CancellationToken.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/GuiThreadResult.h"
 #include "platform/SerialExecutor.h"
 #include "platform/WorkPool.h"
 #include "platform/XmlEventReader.h"
+#include "screens/map/MapContent.h"
 #include "symbols/POISymbolBitmapCache.h"
 #include "tests/app/AppProcess.h"
 #include "tests/support/AwaitTask.h"
@@ -26,6 +29,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -592,6 +596,7 @@ private slots:
         QTest::newRow("POI package") << QStringLiteral("package");
         QTest::newRow("track log") << QStringLiteral("track log");
         QTest::newRow("Current.gpx waypoints") << QStringLiteral("current gpx");
+        QTest::newRow("map markers of a large POI file") << QStringLiteral("markers");
     }
     void readsOfServicesStopOnceTheAppHasEnded()
     {
@@ -607,7 +612,15 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Volume/GPX"))));
         wl::test::writeFile(dir.filePath(QStringLiteral("Volume/GPX/Current.gpx")), largeCurrentGPX());
         wl::POIPackageStore store;
-        const auto readOnce = [&] {
+        const auto readOnce = [&]() -> qsizetype {
+            if (read == QLatin1String("markers")) {
+                QList<wl::POIAnnotation> pois;
+                for (int i = 0; i < 1000; ++i)
+                    pois.append({ QUuid::createUuid(), QStringLiteral("Cafe %1").arg(i), { 46.5, 8.25 + i * 1e-4 },
+                        QStringLiteral("cup.and.saucer"), std::nullopt });
+                const wl::EndableRead endable;
+                return qsizetype(wl::MapContent::poiMarkers(pois).size());
+            }
             if (read == QLatin1String("current gpx"))
                 return wl::test::awaitTask(wl::CurrentGPXListing::readInBackground(wl::test::readFile(
                                                dir.filePath(QStringLiteral("Volume/GPX/Current.gpx")))))
@@ -620,6 +633,64 @@ private slots:
         };
         wl::endReads();
         QVERIFY_THROWS_EXCEPTION(wl::CancelledError, readOnce());
+    }
+
+    // Every kind of job the app puts on the work pool ends with the app: one begun after the
+    // end stops at once, one underway stops at its next checkpoint, and the end of the app
+    // does not wait for it. The job here runs until the end stops it.
+    void everyKindOfPoolJobStopsAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("awaited job") << QStringLiteral("awaited");
+        QTest::newRow("job started before it is awaited") << QStringLiteral("started");
+        QTest::newRow("job handing its result to the GUI thread") << QStringLiteral("to the GUI thread");
+        QTest::newRow("job a watcher takes (the map's markers)") << QStringLiteral("watched");
+    }
+    void everyKindOfPoolJobStopsAtTheEnd()
+    {
+        QFETCH(QString, kind);
+        // The app has ended (here, or already in an earlier test: the end is for good).
+        wl::endReads();
+        // Only a job that the end leaves running gives up, once the test has failed.
+        auto givenUp = std::make_shared<std::atomic_bool>(false);
+        auto ranToItsEnd = std::make_shared<std::atomic_bool>(false);
+        const auto untilStopped = [givenUp, ranToItsEnd] {
+            while (!givenUp->load())
+                wl::stopIfApplicationEnds();
+            ranToItsEnd->store(true);
+            return 1;
+        };
+        QObject guard;
+        std::optional<QCoro::Task<int>> awaited;
+        std::optional<wl::StartedJob<int>> started;
+        QFuture<std::optional<int>> watched;
+        bool handedOver = false;
+        if (kind == QLatin1String("awaited"))
+            awaited.emplace(wl::runConcurrently(untilStopped));
+        else if (kind == QLatin1String("started"))
+            started.emplace(wl::startConcurrently(untilStopped));
+        else if (kind == QLatin1String("to the GUI thread"))
+            wl::runThenOnGuiThread(&guard, untilStopped, [&handedOver](int) { handedOver = true; });
+        else
+            watched = wl::runWatchedJob(untilStopped);
+
+        // The end waits for the pools; on a thread of its own, so that a job it waits for in
+        // vain fails the test instead of holding it.
+        QFuture<void> end = QtConcurrent::run([] { wl::endBackgroundWork(); });
+        const auto release = qScopeGuard([&] {
+            givenUp->store(true);
+            end.waitForFinished();
+        });
+        QTRY_VERIFY2_WITH_TIMEOUT(end.isFinished(), "the end of the app waits for a job that runs on", 10000);
+        QVERIFY(!ranToItsEnd->load());
+        if (awaited)
+            QVERIFY_THROWS_EXCEPTION(wl::CancelledError, wl::test::awaitTask(std::move(*awaited)));
+        if (started)
+            QVERIFY_THROWS_EXCEPTION(wl::CancelledError, wl::test::awaitTask(started->result()));
+        if (watched.isValid())
+            QVERIFY(!watched.takeResult());
+        QCoreApplication::processEvents();
+        QVERIFY(!handedOver);
     }
 
     // A save of Current.gpx reads the file it adds to, then writes it: a save underway when

@@ -15,12 +15,15 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QtTest>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace wl::test {
@@ -207,6 +210,33 @@ inline void saveScreenshot(QQuickWindow* window, const QString& name)
     const QImage image = window->grabWindow();
     QVERIFY(!image.isNull());
     QVERIFY(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// Waits until a picture of the window passes `shows`, and says whether it came; every picture
+// taken goes to `last`. What a window shows changes only with a frame it draws, and a picture
+// is a frame drawn aside, which takes seconds on a busy machine under the sanitizers: the
+// window is grabbed at once, and again only after each frame it has drawn since the grab
+// before. Each frame is waited for up to `frameTimeout`.
+inline bool waitUntilShown(QQuickWindow* window, const std::function<bool(const QImage&)>& shows,
+    QImage* last = nullptr, int frameTimeout = 60000)
+{
+    // The render thread counts its frames, maybe while this thread goes on: the count is
+    // shared with the connection, not kept on this stack.
+    const auto frames = std::make_shared<std::atomic_int>(0);
+    const QMetaObject::Connection counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(counting); });
+    for (;;) {
+        const int drawn = frames->load();
+        QQuickTest::qWaitForPolish(window);
+        const QImage image = window->grabWindow();
+        if (last)
+            *last = image;
+        if (shows(image))
+            return true;
+        if (!QTest::qWaitFor([&] { return frames->load() > drawn; }, frameTimeout))
+            return false;
+    }
 }
 
 // Gives the windows of this test process a settings folder of their own in which the map's

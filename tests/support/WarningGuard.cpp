@@ -6,8 +6,10 @@
 #include <QThread>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace wl::test {
 
@@ -49,8 +51,12 @@ struct Guard {
     QMutex mutex;
     QtMessageHandler previous = nullptr;
     QList<ExpectedMessage*> expected;
-    // Messages of other threads, told to the test on its own thread's next turn.
-    QStringList untold;
+    // Messages of other threads, told to the test on its own thread's next turn, or at the
+    // end of the test function in which they came at the latest; by that function's name.
+    QList<std::pair<QByteArray, QString>> untold;
+    // Messages that came while no test function ran (after the last one, as the process ends):
+    // they fail the run as it exits.
+    QStringList outside;
 };
 
 Guard& guard()
@@ -82,27 +88,96 @@ void tellUntold()
     QStringList untold;
     {
         QMutexLocker lock(&guard().mutex);
-        if (!QTest::currentTestFunction())
+        const char* function = QTest::currentTestFunction();
+        if (!function)
             return;
-        untold.swap(guard().untold);
+        // One that came in an earlier function (as it was ending) is no failure of this one:
+        // it fails the run at its exit.
+        guard().untold.removeIf([&](const std::pair<QByteArray, QString>& message) {
+            if (message.first != function)
+                return false;
+            untold.append(message.second);
+            return true;
+        });
     }
     for (const QString& what : std::as_const(untold))
         failOnMessage(what);
 }
 
+// Tells the test's own thread what other threads printed, on the first of: its next turn, or
+// the end of the running test function. The test library deletes the objects whose deletion
+// is due (deferred deletion) as each test function ends, before it settles whether the
+// function passed, whether or not the function gave its thread a turn; a queued call would
+// wait for a turn, which may come only in a later test function, or never.
+class UntoldTeller : public QObject {
+public:
+    ~UntoldTeller() override { tellUntold(); }
+};
+
+void tellUntoldSoon(QCoreApplication* application)
+{
+    auto* teller = new UntoldTeller;
+    teller->moveToThread(application->thread());
+    teller->deleteLater();
+}
+
+// Whether the message fails the test: a warning or a critical but for Qt's notes.
+bool counts(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    return (type == QtWarningMsg || type == QtCriticalMsg) && !isQtNoise(context, message);
+}
+
+// Whether a test expects the message (which is then marked seen).
+bool isExpected(QtMsgType type, const QString& message)
+{
+    QMutexLocker lock(&guard().mutex);
+    for (ExpectedMessage* expected : std::as_const(guard().expected)) {
+        if (expected->take(type, message))
+            return true;
+    }
+    return false;
+}
+
+void failAtExit(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    QMutexLocker lock(&guard().mutex);
+    guard().outside.append(describe(type, context, message) + QStringLiteral(" (while no test function ran)"));
+}
+
+std::atomic_bool guarding { false };
+
+// The handler beneath the test library's: the test library puts it back as its run ends, so
+// that it hears what is printed after the last test function (the application object going,
+// the work it waits for, static objects going).
+QtMessageHandler beneathTheTestLibrary = nullptr;
+
+void afterTheTests(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (guarding.load() && !QTest::currentTestFunction() && counts(type, context, message)) {
+        if (isExpected(type, message))
+            return;
+        failAtExit(type, context, message);
+    }
+    if (beneathTheTestLibrary)
+        beneathTheTestLibrary(type, context, message);
+}
+
+// Before main(), so before the test library puts its own handler in place.
+const bool beneathInstalled = [] {
+    guard();
+    beneathTheTestLibrary = qInstallMessageHandler(afterTheTests);
+    return true;
+}();
+
 void warningGuard(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     Guard& state = guard();
-    const bool counts = (type == QtWarningMsg || type == QtCriticalMsg) && QTest::currentTestFunction()
-        && !isQtNoise(context, message);
-    if (counts) {
-        QMutexLocker lock(&state.mutex);
-        for (ExpectedMessage* expected : std::as_const(state.expected)) {
-            if (expected->take(type, message))
-                return;
-        }
-    }
-    if (counts) {
+    const char* function = QTest::currentTestFunction();
+    if (counts(type, context, message) && isExpected(type, message))
+        return;
+    if (counts(type, context, message) && !function) {
+        failAtExit(type, context, message);
+    } else if (counts(type, context, message)) {
         QCoreApplication* application = QCoreApplication::instance();
         if (application && QThread::currentThread() == application->thread()) {
             // The test library fails the test function on a warning itself, after its list of
@@ -114,29 +189,40 @@ void warningGuard(QtMsgType type, const QMessageLogContext& context, const QStri
                 failOnMessage(describe(type, context, message));
         } else {
             const QString what = QStringLiteral("%1 (on another thread, while %2 ran)")
-                                     .arg(describe(type, context, message),
-                                         QLatin1String(QTest::currentTestFunction()));
-            QMutexLocker lock(&state.mutex);
-            state.untold.append(what);
+                                     .arg(describe(type, context, message), QLatin1String(function));
+            {
+                QMutexLocker lock(&state.mutex);
+                state.untold.append({ QByteArray(function), what });
+            }
             if (application)
-                QMetaObject::invokeMethod(application, &tellUntold, Qt::QueuedConnection);
+                tellUntoldSoon(application);
         }
     }
     if (state.previous)
         state.previous(type, context, message);
 }
 
-// A message of another thread printed so late in a test function that no turn of the test's
-// own thread came after it still fails the process.
-void failOnUntoldAtExit()
+// A message that came while no test function ran, or one of another thread that came as its
+// test function was ending (too late for it to be told), fails the run as the process exits:
+// the test library has said its last word by then.
+void failOnMessagesOutsideAtExit()
 {
-    QMutexLocker lock(&guard().mutex);
-    if (guard().untold.isEmpty())
+    QStringList failures;
+    {
+        QMutexLocker lock(&guard().mutex);
+        for (const auto& message : std::as_const(guard().untold))
+            failures.append(message.second);
+        failures += guard().outside;
+    }
+    // What is printed from here on, as the guard itself goes, is no longer its business.
+    guarding.store(false);
+    qInstallMessageHandler(beneathTheTestLibrary);
+    if (failures.isEmpty())
         return;
-    for (const QString& what : std::as_const(guard().untold))
+    for (const QString& what : failures)
         std::fprintf(stderr, "FAIL!  : Received a message that resulted in a failure: %s\n", qPrintable(what));
     std::fflush(stderr);
-    std::abort();
+    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -147,8 +233,11 @@ void failOnWarnings()
     if (installed || !QTest::currentTestFunction())
         return;
     installed = true;
+    guarding.store(true);
     guard().previous = qInstallMessageHandler(warningGuard);
-    qAddPostRoutine(failOnUntoldAtExit);
+    // After the application object and every static object made after this call are gone,
+    // and what they printed as they went with them.
+    std::atexit(failOnMessagesOutsideAtExit);
 }
 
 ExpectedMessage::ExpectedMessage(QtMsgType type, const QRegularExpression& pattern)

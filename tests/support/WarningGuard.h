@@ -9,10 +9,11 @@ namespace wl::test {
 // in place then), every warning and every critical fails the test function in which it is
 // printed, whatever its category (QML and its console, Qt's own, ours) and whichever thread
 // prints it, but for a short list of Qt's own notes that say nothing about the code under
-// test. A test that provokes a message on purpose says so: a warning of the test's own thread
-// with QTest::ignoreMessage, any message (a critical, or one printed by a worker) with an
-// ExpectedMessage. Tests that make QML or a view model call it first (initTestCase); the
-// screen helpers call it too.
+// test. One printed while no test function runs (between two, or after the last as the
+// process ends) fails the run as the process exits. A test that provokes a message on
+// purpose says so: a warning of the test's own thread with QTest::ignoreMessage, any message
+// (a critical, or one printed by a worker) with an ExpectedMessage. Tests that make QML or a
+// view model call it first (initTestCase); the screen helpers call it too.
 void failOnWarnings();
 
 // The name the screen helpers have long called it by.

@@ -95,6 +95,25 @@ private slots:
     {
         const wl::test::ExpectedMessage critical(QtCriticalMsg, QRegularExpression(QStringLiteral("^a file")));
     }
+
+    // The worker's warning comes in this function, which gives its thread no turn after it.
+    void warningOfAnotherThreadAsItsFunctionEnds()
+    {
+        std::unique_ptr<QThread> worker(QThread::create([] { qWarning("a worker's file could not be read"); }));
+        worker->start();
+        QVERIFY(worker->wait());
+    }
+
+    void passesWithTurns()
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(0);
+    }
+
+    void warningAsTheProcessEnds()
+    {
+        qAddPostRoutine([] { qWarning("a file was left open"); });
+    }
 };
 
 class tst_WarningGuard : public QObject {
@@ -107,22 +126,38 @@ private slots:
         QTest::addColumn<QByteArray>("category");
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("told");
+        // Functions run after the first in the same process: none of them fails.
+        QTest::addColumn<QStringList>("later");
+        // Whether the failure is the first function's, rather than the run's as it ends.
+        QTest::addColumn<bool>("itsFunctionFails");
 
-        QTest::newRow("QML console.error") << "qmlConsoleError" << QByteArray() << true << "a script gave up";
-        QTest::newRow("QML type error") << "qmlBindingTypeError" << QByteArray() << true << "TypeError";
-        QTest::newRow("qCritical") << "critical" << QByteArray() << true << "a file could not be read";
+        QTest::newRow("QML console.error")
+            << "qmlConsoleError" << QByteArray() << true << "a script gave up" << QStringList() << true;
+        QTest::newRow("QML type error") << "qmlBindingTypeError" << QByteArray() << true << "TypeError" << QStringList()
+                                        << true;
+        QTest::newRow("qCritical") << "critical" << QByteArray() << true << "a file could not be read" << QStringList()
+                                   << true;
         QTest::newRow("worker thread") << "warningOfAnotherThread" << QByteArray() << true
-                                       << "a worker's file could not be read";
-        QTest::newRow("qt.svg") << "warningOfCategory" << QByteArray("qt.svg") << true << "something went wrong";
+                                       << "a worker's file could not be read" << QStringList() << true;
+        QTest::newRow("qt.svg") << "warningOfCategory" << QByteArray("qt.svg") << true << "something went wrong"
+                                << QStringList() << true;
         QTest::newRow("app category") << "warningOfCategory" << QByteArray("wl.device") << true
-                                      << "something went wrong";
-        QTest::newRow("bad model index") << "badModelIndex" << QByteArray() << true << "is not valid";
-        QTest::newRow("named Qt noise") << "qtNoise" << QByteArray() << false << QString();
-        QTest::newRow("QTest::ignoreMessage") << "ignoredWarning" << QByteArray() << false << QString();
+                                      << "something went wrong" << QStringList() << true;
+        QTest::newRow("bad model index") << "badModelIndex" << QByteArray() << true << "is not valid" << QStringList()
+                                         << true;
+        QTest::newRow("named Qt noise") << "qtNoise" << QByteArray() << false << QString() << QStringList() << true;
+        QTest::newRow("QTest::ignoreMessage")
+            << "ignoredWarning" << QByteArray() << false << QString() << QStringList() << true;
         QTest::newRow("expected critical and worker warning")
-            << "expectedCriticalAndWorkerWarning" << QByteArray() << false << QString();
-        QTest::newRow("expected but never printed")
-            << "expectedMessageNeverPrinted" << QByteArray() << true << "An expected message was not printed";
+            << "expectedCriticalAndWorkerWarning" << QByteArray() << false << QString() << QStringList() << true;
+        QTest::newRow("expected but never printed") << "expectedMessageNeverPrinted" << QByteArray() << true
+                                                    << "An expected message was not printed" << QStringList() << true;
+        QTest::newRow("worker thread, its function ending without a turn")
+            << "warningOfAnotherThreadAsItsFunctionEnds" << QByteArray() << true << "a worker's file could not be read"
+            << QStringList { QStringLiteral("passesWithTurns") } << true;
+        QTest::newRow("after the last test function")
+            << "warningAsTheProcessEnds" << QByteArray() << true << "a file was left open (while no test function ran)"
+            << QStringList() << false;
     }
 
     void aMessageFailsItsTestFunctionUnlessExpectedOrNoise()
@@ -131,6 +166,8 @@ private slots:
         QFETCH(QByteArray, category);
         QFETCH(bool, fails);
         QFETCH(QString, told);
+        QFETCH(QStringList, later);
+        QFETCH(bool, itsFunctionFails);
 
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -138,15 +175,18 @@ private slots:
         environment.insert(QStringLiteral("WL_PROVOKE_CATEGORY"), QString::fromLatin1(category));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {function});
+        child.start(QCoreApplication::applicationFilePath(), QStringList { function } + later);
         QVERIFY(child.waitForFinished(120000));
         const QString output = QString::fromUtf8(child.readAll());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(output));
         QVERIFY2((child.exitCode() != 0) == fails, qPrintable(output));
         if (fails) {
-            QVERIFY2(output.contains(QLatin1String("FAIL!  : MessageProvocations::") + function), qPrintable(output));
+            QVERIFY2(output.contains(QLatin1String("FAIL!  : MessageProvocations::") + function) == itsFunctionFails,
+                qPrintable(output));
             QVERIFY2(output.contains(told), qPrintable(output));
         }
+        for (const QString& passing : std::as_const(later))
+            QVERIFY2(output.contains(QLatin1String("PASS   : MessageProvocations::") + passing), qPrintable(output));
     }
 };
 

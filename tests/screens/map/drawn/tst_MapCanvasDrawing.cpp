@@ -160,7 +160,8 @@ void TestMapCanvasDrawing::drawsTilesFromTheServer()
     m_canvas->setCenter(45, 7);
     m_canvas->setZoomLevel(5);
     m_canvas->setTilesEnabled(true);
-    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+    QVERIFY(wl::test::waitUntilShown(
+        m_window.get(), [](const QImage& image) { return near(image.pixelColor(200, 150), QColor(40, 180, 90)); }));
     saveScreenshot(grab(), QStringLiteral("tiles"));
     QVERIFY(!server.requests().isEmpty());
     for (const auto& request : server.requests())
@@ -175,7 +176,8 @@ void TestMapCanvasDrawing::drawsTrafficOverTheTiles()
     m_canvas->setCenter(45, 7);
     m_canvas->setZoomLevel(5);
     m_canvas->setTilesEnabled(true);
-    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+    QVERIFY(wl::test::waitUntilShown(
+        m_window.get(), [](const QImage& image) { return near(image.pixelColor(200, 150), QColor(40, 180, 90)); }));
 
     // Half-transparent red traffic tiles over the green map.
     QSignalSpy changed(m_canvas, &wl::MapCanvas::trafficTileUrlTemplateChanged);
@@ -184,7 +186,8 @@ void TestMapCanvasDrawing::drawsTrafficOverTheTiles()
     m_canvas->setTrafficTileUrlTemplate(traffic.urlTemplate());
     QCOMPARE(changed.count(), 1);
     const QColor blended(148, 90, 45);
-    QTRY_VERIFY(near(grab().pixelColor(200, 150), blended));
+    QVERIFY(wl::test::waitUntilShown(
+        m_window.get(), [&](const QImage& image) { return near(image.pixelColor(200, 150), blended); }));
     saveScreenshot(grab(), QStringLiteral("traffic"));
     QVERIFY(!traffic.requests().isEmpty());
     for (const auto& request : traffic.requests())
@@ -192,7 +195,8 @@ void TestMapCanvasDrawing::drawsTrafficOverTheTiles()
 
     // Without a traffic template the map shows alone again.
     m_canvas->setTrafficTileUrlTemplate(QString());
-    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+    QVERIFY(wl::test::waitUntilShown(
+        m_window.get(), [](const QImage& image) { return near(image.pixelColor(200, 150), QColor(40, 180, 90)); }));
 }
 
 // Refreshed traffic tiles keep their keys with new pictures. Where the world is narrower
@@ -234,12 +238,11 @@ void TestMapCanvasDrawing::refreshedTrafficIsDrawnEverywhereItShows()
         m_canvas->setTrafficRefreshInterval(step == 0 ? hour : 50);
         QTRY_VERIFY(step == 0 || traffic.requests().size() > asked);
         m_canvas->setTrafficRefreshInterval(hour);
-        const auto shown = [&] {
-            const QImage image = grab();
+        const auto shown = [&](const QImage& image) {
             return std::all_of(places.begin(), places.end(),
                 [&](QPoint place) { return near(image.pixelColor(place), blended[step % 2]); });
         };
-        QTRY_VERIFY2(shown(), qPrintable(QStringLiteral("step %1").arg(step)));
+        QVERIFY2(wl::test::waitUntilShown(m_window.get(), shown), qPrintable(QStringLiteral("step %1").arg(step)));
     }
 }
 

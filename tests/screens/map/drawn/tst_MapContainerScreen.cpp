@@ -206,7 +206,8 @@ void TestMapContainerScreen::showsTrackAndMarkersFromTheModel()
     m_map->showTrackLog(
         track, { { wl::TrackLogAnnotationType::maxSpeed, { 47.5, 12.0 }, QStringLiteral("142 km/h"), 50 } }, 0);
     // The camera follows the model's fit; the tiles come from the loopback server.
-    QTRY_VERIFY(near(grab().pixelColor(5, 300), tileColour, 8));
+    QVERIFY(wl::test::waitUntilShown(
+        m_window.get(), [](const QImage& image) { return near(image.pixelColor(5, 300), tileColour, 8); }));
     const QImage image = grab();
     saveScreenshot(image, QStringLiteral("container-track"));
 
@@ -548,10 +549,14 @@ void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
     m_settings->setValue(wl::SettingsKeys::mapTrafficTileUrlTemplate, traffic.urlTemplate());
     QTRY_VERIFY(!notice->isVisible());
     QCOMPARE(m_canvas->trafficTileUrlTemplate(), traffic.urlTemplate());
-    // Grabbing the window is slow on a busy machine: wait for the overlay's tiles first.
+    // Grabbing the window is slow on a busy machine: wait for the overlay's tiles first, then
+    // for the frames drawn with them.
     QTRY_VERIFY(!traffic.requests().isEmpty());
-    QTRY_VERIFY(near(grab().pixelColor(5, 300), QColor(252, 125, 125), 12));
-    saveScreenshot(grab(), QStringLiteral("container-traffic"));
+    QImage shown;
+    QVERIFY(wl::test::waitUntilShown(
+        m_window.get(), [](const QImage& image) { return near(image.pixelColor(5, 300), QColor(252, 125, 125), 12); },
+        &shown));
+    saveScreenshot(shown, QStringLiteral("container-traffic"));
 
     // Satellite imagery shows no traffic; the switch keeps its value for the standard map.
     m_map->setMapStyleOption(wl::MapViewModel::MapStyleOption::imagery);
@@ -566,7 +571,8 @@ void TestMapContainerScreen::ctrlDragTurnsTheMapAndTheCompassTurnsItBack()
     for (int i = 0; i <= 100; ++i)
         track.append({ 47.0, 11.0 + 0.02 * i });
     m_map->showTrackLog(track, {}, 0);
-    QTRY_VERIFY(near(grab().pixelColor(5, 300), tileColour, 8));
+    QVERIFY(wl::test::waitUntilShown(
+        m_window.get(), [](const QImage& image) { return near(image.pixelColor(5, 300), tileColour, 8); }));
     QQuickItem* compass = item(QStringLiteral("mapCompass"));
     QVERIFY(compass);
     QVERIFY(!compass->isVisible());
