@@ -218,8 +218,7 @@ QCoro::Task<ImportResult> GPXImportService::importToTemporaryDirectory(
         folder.setAutoRemove(false);
         tripPath = folder.filePath(trip.fileName);
         writeOrThrow(tripPath, trip.bytes);
-        const QByteArray gpx
-            = CurrentGPXWriter::write(std::nullopt, waypoints, route, configuration.deviceIdentity.detectedType);
+        const QByteArray gpx = CurrentGPXWriter::write(waypoints, route, configuration.deviceIdentity.detectedType);
         writeOrThrow(folder.filePath(QStringLiteral("Current.gpx")), gpx);
     } catch (...) {
         co_return failure(Phase::writingGPX, errorDescription(std::current_exception()), checkConnectionRecovery);
@@ -229,7 +228,7 @@ QCoro::Task<ImportResult> GPXImportService::importToTemporaryDirectory(
     // No track file is written anywhere, so no track is reported as imported.
     report(progress, 1.0, Phase::complete);
     co_return ImportSuccessInfo { trip.name, QUrl::fromLocalFile(tripPath),
-        CurrentGPXWriter::waypointEntries(waypoints, {}).size(), configuration.importRoute, false };
+        CurrentGPXWriter::waypointEntries(waypoints).size(), configuration.importRoute, false };
 }
 
 // ---- MTP ----

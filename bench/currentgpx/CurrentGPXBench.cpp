@@ -1,30 +1,24 @@
-// The navigator's Current.gpx readers on three large but valid files of one shape each:
+// The navigator's Current.gpx listing on three large but valid files of one shape each:
 // mostly blanks between elements, one extension element whose text is mostly blanks, and
-// one extension element with a very long attribute. The benchmarks time files of a few
-// megabytes; the reader's memory is measured on a whole process:
+// one extension element with a very long attribute; and the import's write of a new
+// Current.gpx. The benchmarks time files of a few megabytes; the listing's memory is
+// measured on a whole process:
 //
-//   bench_current_gpx [--write=<folder>[:<megabytes>]] [--read=<path>] [--rewrite=<path>]
-//                     [--save=<path>] [benchmark options]
+//   bench_current_gpx [--write=<folder>[:<megabytes>]] [--read=<path>] [benchmark options]
 //
 // --write saves the three files (274 MB each by default) as blanks.gpx,
 // extension-text.gpx and long-attribute.gpx in the folder; --read reads one file whole and
-// parses it for a rewrite (the whole file, then one parse) and prints the process's peak
-// resident memory and the wall and CPU time (user and system) of the whole read;
-// --rewrite does the same for a save that adds one waypoint to the file (read, parse,
-// write the document, check it); --save does what a save onto the navigator does with it:
-// the same rewrite, written in pieces into a new file beside it (<path>.saved, removed
-// afterwards). Each option skips the benchmarks.
+// lists it as the Waypoints area does (the whole file, then one listing) and prints the
+// process's peak resident memory and the wall and CPU time (user and system) of the whole
+// read. Each option skips the benchmarks.
 
 #include "bench/SaveFile.h"
 #include "formats/gpx/CurrentGPXListing.h"
-#include "formats/gpx/CurrentGPXParser.h"
 #include "formats/gpx/CurrentGPXWriter.h"
-#include "formats/gpx/GPXWriterError.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 
 #include <benchmark/benchmark.h>
 
@@ -107,11 +101,8 @@ long peakResidentKB()
     return -1;
 }
 
-enum class Run { read, rewrite, save };
-
-int readOnce(const char* path, Run run)
+int readOnce(const char* path)
 {
-    const bool rewrite = run != Run::read;
     QElapsedTimer wall;
     wall.start();
     QFile in(QString::fromLocal8Bit(path));
@@ -121,55 +112,42 @@ int readOnce(const char* path, Run run)
     }
     const QByteArray bytes = in.readAll();
     const long before = peakResidentKB();
-    try {
-        qsizetype waypoints = 0;
-        qsizetype written = 0;
-        if (rewrite) {
-            GPXImportWaypoint hut;
-            hut.name = QStringLiteral("Hut");
-            hut.coordinate = { 46.7, 8.4 };
-            hut.resolvedSymbol = QStringLiteral("Lodging");
-            if (run == Run::save) {
-                QSaveFile saved(QString::fromLocal8Bit(path) + QStringLiteral(".saved"));
-                if (!saved.open(QIODevice::WriteOnly)) {
-                    std::fprintf(stderr, "Cannot write beside %s\n", path);
-                    return 1;
-                }
-                CurrentGPXWriter::write(bytes, { hut }, std::nullopt, GarminDeviceType::zumoXT2, saved);
-                written = saved.size();
-                if (!saved.commit()) {
-                    std::fprintf(stderr, "Cannot write beside %s\n", path);
-                    return 1;
-                }
-                QFile::remove(saved.fileName());
-            } else {
-                written = CurrentGPXWriter::write(bytes, { hut }, std::nullopt, GarminDeviceType::zumoXT2).size();
-            }
-        } else {
-            waypoints = CurrentGPXParser::parse(bytes).waypoints.size();
-        }
-        std::printf("%s: %lld MB file, %s %lld; peak resident %ld MB (%ld MB with the file read); "
-                    "%lld ms, CPU %ld ms\n",
-            path, qlonglong(bytes.size() >> 20), rewrite ? "MB written" : "waypoints",
-            qlonglong(rewrite ? written >> 20 : waypoints), peakResidentKB() / 1024, before / 1024,
-            qlonglong(wall.elapsed()), cpuMilliseconds());
-    } catch (const GPXWriterError& error) {
-        std::printf("%s: %s; peak resident %ld MB; %lld ms, CPU %ld ms\n", path, error.what(),
-            peakResidentKB() / 1024, qlonglong(wall.elapsed()), cpuMilliseconds());
-    }
+    const CurrentGPXListing listing = CurrentGPXListing::read(bytes);
+    std::printf("%s: %lld MB file, waypoints %lld%s; peak resident %ld MB (%ld MB with the file read); "
+                "%lld ms, CPU %ld ms\n",
+        path, qlonglong(bytes.size() >> 20), qlonglong(listing.waypoints.size()),
+        listing.failure ? qPrintable(QStringLiteral(" (") + *listing.failure + u')') : "", peakResidentKB() / 1024,
+        before / 1024, qlonglong(wall.elapsed()), cpuMilliseconds());
     return 0;
 }
 
-void BM_CurrentGPXParse(benchmark::State& state)
+// The import's write of a new Current.gpx: `count` waypoints, each with extra fields and
+// a note of another namespace, and a route of `count` points; made, then checked.
+void BM_CurrentGPXImportWrite(benchmark::State& state)
 {
-    const QByteArray bytes = file(Shape(state.range(0)), state.range(1));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CurrentGPXParser::parse(bytes).waypoints.size());
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    QList<GPXImportWaypoint> waypoints;
+    GPXImportRoute route;
+    route.name = QStringLiteral("Alps");
+    for (int i = 0; i < state.range(0); ++i) {
+        GPXImportWaypoint waypoint;
+        waypoint.name = QStringLiteral("Stop %1").arg(i);
+        waypoint.coordinate = { 46.0 + i * 1e-5, 8.5 };
+        waypoint.resolvedSymbol = QStringLiteral("Flag, Blue");
+        waypoint.extraFieldsXML = QStringLiteral("<ele>1200.5</ele><cmt>water &amp; food</cmt><extensions>"
+                                                 "<n:note xmlns:n=\"urn:notes\">open daily</n:note></extensions>");
+        waypoints.append(waypoint);
+        GPXImportRoutePoint point;
+        point.coordinate = waypoint.coordinate;
+        route.points.append(point);
+    }
+    qsizetype written = 0;
+    for (auto _ : state) {
+        written = CurrentGPXWriter::write(waypoints, route, GarminDeviceType::zumoXT2).size();
+        benchmark::DoNotOptimize(written);
+    }
+    state.SetBytesProcessed(state.iterations() * written);
 }
-BENCHMARK(BM_CurrentGPXParse)
-    ->ArgsProduct({ { int(Shape::blanks), int(Shape::extensionText), int(Shape::longAttribute) }, { 4 << 20 } })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurrentGPXImportWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The listing the Waypoints area and the import's duplicate checks read on the work pool.
 void BM_CurrentGPXListing(benchmark::State& state)
@@ -189,11 +167,7 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--read=", 7) == 0)
-            return readOnce(argv[i] + 7, Run::read);
-        if (std::strncmp(argv[i], "--rewrite=", 10) == 0)
-            return readOnce(argv[i] + 10, Run::rewrite);
-        if (std::strncmp(argv[i], "--save=", 7) == 0)
-            return readOnce(argv[i] + 7, Run::save);
+            return readOnce(argv[i] + 7);
         if (std::strncmp(argv[i], "--write=", 8) == 0) {
             QString folder = QString::fromLocal8Bit(argv[i] + 8);
             qint64 megabytes = 274;

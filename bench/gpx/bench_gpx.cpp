@@ -14,7 +14,7 @@
 // exits, so the whole process can be timed against other programs (see
 // scripts/compare-peers.sh). Either kind of option skips the benchmarks.
 
-#include "formats/gpx/CurrentGPXParser.h"
+#include "formats/gpx/CurrentGPXListing.h"
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/gpx/GeodesicDistance.h"
@@ -808,10 +808,10 @@ void BM_NamespaceDeclarations(benchmark::State& state)
         if (document.waypoints.size() != state.range(1))
             state.SkipWithError("every waypoint should be read");
         benchmark::DoNotOptimize(document);
-        CurrentGPXParser::ParsedContent content = CurrentGPXParser::parse(data);
-        if (content.waypoints.size() != state.range(1))
-            state.SkipWithError("every waypoint should be kept");
-        benchmark::DoNotOptimize(content);
+        CurrentGPXListing listing = CurrentGPXListing::read(data);
+        if (listing.waypoints.size() != state.range(1))
+            state.SkipWithError("every waypoint should be listed");
+        benchmark::DoNotOptimize(listing);
     }
     state.SetBytesProcessed(state.iterations() * data.size());
 }

@@ -11,30 +11,13 @@
 
 namespace wl {
 
-QByteArray GPXKeptElement::xml() const
-{
-    const QByteArray endTag = "</" + name.toUtf8() + '>';
-    qsizetype size = startTag.size() + endTag.size();
-    for (const GPXKeptChild& child : children)
-        size += child.xml.size() + child.inner.size() + child.endTag.size();
-    QByteArray out;
-    out.reserve(size);
-    out += startTag;
-    for (const GPXKeptChild& child : children)
-        out.append(child.xml).append(child.inner).append(child.endTag);
-    out += endTag;
-    return out;
-}
-
 namespace {
 
 // The GPX elements each element that is read takes as children; any other GPX element
 // there is out of place and is read as if it were not there, with all it holds.
 constexpr std::array<QStringView, 5> documentChildren { u"metadata", u"wpt", u"rte", u"trk", u"extensions" };
-constexpr std::array<QStringView, 12> documentChildren10 { u"name", u"desc", u"author", u"email", u"url",
-    u"urlname", u"time", u"keywords", u"bounds", u"wpt", u"rte", u"trk" };
-constexpr std::array<QStringView, 9> documentFields10 { u"name", u"desc", u"author", u"email", u"url", u"urlname",
-    u"time", u"keywords", u"bounds" };
+constexpr std::array<QStringView, 12> documentChildren10 { u"name", u"desc", u"author", u"email", u"url", u"urlname",
+    u"time", u"keywords", u"bounds", u"wpt", u"rte", u"trk" };
 constexpr std::array<QStringView, 19> pointChildren { u"ele", u"time", u"magvar", u"geoidheight", u"name", u"cmt",
     u"desc", u"src", u"link", u"sym", u"type", u"fix", u"sat", u"hdop", u"vdop", u"pdop", u"ageofdgpsdata",
     u"dgpsid", u"extensions" };
@@ -50,13 +33,6 @@ constexpr std::array<QStringView, 2> linkChildren { u"text", u"type" };
 template <std::size_t N> bool among(const std::array<QStringView, N>& names, QStringView name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::optional<QByteArray> unlessEmpty(QByteArray text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
 }
 
 QByteArray endTagOf(QStringView name)
@@ -97,17 +73,12 @@ std::optional<Coordinate> position(const GPXAttributes& attributes)
     return Coordinate { *lat, *lon };
 }
 
-// One pass over the file, keeping only what the writer needs: the entries and the kept
-// text of every waypoint, route, track, metadata and extensions block. Nothing else of
-// the file stays in memory (its layout between the top elements included), so a reader
-// of a large file holds about what its waypoints, routes and tracks take. Read for its
-// entries alone, it keeps no kept text beyond the tags of the items, however long the
-// file's texts run.
+// One pass over a document for its entries, or over a fragment for the children of its
+// outer element, kept as text. Read for its entries, a document keeps no text but the
+// texts read into them, however long its other texts run.
 class Reader : public GPXEventHandler {
 public:
-    // entries: a document whose kept texts are not wanted (their markup and text are
-    // passed over; the items' tags and the texts read into the entries stay).
-    enum class Mode { document, fragment, entries };
+    enum class Mode { fragment, entries };
 
     explicit Reader(Mode mode)
         : m_mode(mode)
@@ -156,14 +127,13 @@ public:
         case Role::item:
             if (up.isGPX && up.local == QStringLiteral("rte") && frame.isGPX && !frame.outOfPlace
                 && frame.local == QStringLiteral("rtept")) {
-                startItem(frame, name, attributes);
+                startItem(frame);
                 frame.pointFrame = depth;
                 frame.hasPosition = position(attributes);
             } else {
                 frame.role = Role::child;
-                frame.xml = keptTag(name, attributes);
-                frame.keepsApart = frame.isGPX && !frame.outOfPlace && frame.local == QStringLiteral("extensions")
-                    && up.local != QStringLiteral("rte");
+                if (keepsText())
+                    frame.xml = keptTag(name, attributes);
                 frame.wantsText = frame.isGPX && !frame.outOfPlace
                     && (frame.local == QStringLiteral("name")
                         || (frame.local == QStringLiteral("sym") && up.local == QStringLiteral("wpt")));
@@ -175,7 +145,7 @@ public:
             frame.role = Role::nested;
             frame.owner = up.role == Role::nested ? up.owner : parent;
             if (keepsText())
-                gpx::appendGrowing(kept(m_frames[std::size_t(frame.owner)]), keptTag(name, attributes));
+                gpx::appendGrowing(m_frames[std::size_t(frame.owner)].xml, keptTag(name, attributes));
             break;
         }
         if (frame.pointFrame >= 0 || frame.routeFrame >= 0)
@@ -201,16 +171,16 @@ public:
             return;
         switch (frame.role) {
         case Role::item:
-            if (frame.element.children.isEmpty() || !frame.element.children.back().name.isEmpty())
-                frame.element.children.append(GPXKeptChild {});
-            gpx::appendEscapedText(frame.element.children.back().xml, text);
+            if (frame.children.isEmpty() || !frame.children.back().name.isEmpty())
+                frame.children.append(GPXKeptChild {});
+            gpx::appendEscapedText(frame.children.back().xml, text);
             break;
         case Role::owner:
         case Role::child:
-            gpx::appendEscapedText(kept(frame), text);
+            gpx::appendEscapedText(frame.xml, text);
             break;
         case Role::nested:
-            gpx::appendEscapedText(kept(m_frames[std::size_t(frame.owner)]), text);
+            gpx::appendEscapedText(m_frames[std::size_t(frame.owner)].xml, text);
             break;
         case Role::root:
         case Role::dropped:
@@ -235,7 +205,7 @@ public:
             m_frames[std::size_t(top.routeFrame)].transportationMode = transportationModeFromGpxText(textOf(top.text));
         if (top.role == Role::nested) {
             if (keepsText())
-                gpx::appendGrowing(kept(m_frames[std::size_t(top.owner)]), endTagOf(top.name));
+                gpx::appendGrowing(m_frames[std::size_t(top.owner)].xml, endTagOf(top.name));
             m_frames.pop_back();
             return;
         }
@@ -244,7 +214,7 @@ public:
         if (frame.role == Role::child)
             endChild(std::move(frame));
         else if (frame.role == Role::owner)
-            endTopBlock(std::move(frame));
+            endTopBlock(frame);
         else
             endItem(std::move(frame));
     }
@@ -254,12 +224,13 @@ private:
         root,
         // Not read and not kept: out of place directly in gpx, or inside such an element.
         dropped,
-        // A waypoint, route or route point: its children are kept one by one.
+        // A waypoint, route or route point, or the outer element of a fragment: the
+        // fragment's children are kept one by one.
         item,
-        // A child of an item, kept whole in its own text.
+        // A child of an item, kept whole in its own text in a fragment.
         child,
-        // A block directly in gpx kept whole (metadata, a track, extensions, GPX 1.0's
-        // document fields and foreign elements).
+        // A block directly in gpx that is no item (a track, metadata, extensions, GPX 1.0's
+        // document fields and foreign elements): passed over.
         owner,
         // Inside a child or a block: its markup goes into the text of that one.
         nested,
@@ -282,36 +253,19 @@ private:
         bool wantsText = false;
         // The element's text as the parser handed it over (UTF-8).
         QByteArray text;
-        // child and owner: the kept text; a point's extensions keep their content apart
-        // from the start tag.
+        // child: the kept text.
         QByteArray xml;
-        QByteArray inner;
-        bool keepsApart = false;
         // item:
-        GPXKeptElement element;
+        QList<GPXKeptChild> children;
         std::optional<Coordinate> hasPosition;
         std::optional<QString> itemName;
         std::optional<QString> symbol;
-        std::optional<QByteArray> extensionsXML;
-        GPXKeptRoutePoint point;
+        GPXRoutePointEntry point;
         GPXTransportationMode transportationMode = GPXTransportationMode::motorcycling;
         QList<GPXRoutePointEntry> points;
-        bool complete = true;
     };
 
-    // A kept block after the ones before it: the first is taken over as it is.
-    static void joinKept(QByteArray& all, QByteArray block)
-    {
-        if (all.isEmpty())
-            all = std::move(block);
-        else
-            gpx::appendGrowing(all, block);
-    }
-
     bool keepsText() const { return m_mode != Mode::entries; }
-
-    // Where the markup and text inside a child or block go.
-    static QByteArray& kept(Frame& owner) { return owner.keepsApart ? owner.inner : owner.xml; }
 
     // An element's text, trimmed: the blanks at its ends are left out before it becomes
     // text, however many there are.
@@ -354,7 +308,6 @@ private:
             m_gpxNamespace = QByteArray();
             frame.role = Role::item;
             frame.local = QStringLiteral("fragment");
-            frame.element = GPXKeptElement { frame.name, {}, {} };
             return;
         }
         // A document without a namespace is taken as GPX when its root is an unprefixed
@@ -370,7 +323,6 @@ private:
         frame.isGPX = true;
         frame.local = QStringLiteral("gpx");
         frame.role = Role::root;
-        content.gpxOpenTag = QString::fromUtf8(keptTag(name, attributes));
         m_gpx10 = gpx::documentVersion(m_gpxNamespace, attributes.utf8Value(QByteArrayView("version")))
             == gpx::GPXVersion::gpx10;
     }
@@ -396,45 +348,27 @@ private:
 
     void startTopElement(Frame& frame, const GPXAttributes& attributes)
     {
-        // What is not read directly in gpx is still kept whole and written back where it
-        // stood among the others: elements of other namespaces (which GPX 1.0 takes there),
-        // and GPX elements out of place there (metadata or extensions in a GPX 1.0 file).
-        // A waypoint inside one is no waypoint and stays in its text.
-        frame.role = Role::dropped;
-        if (!frame.isGPX || frame.outOfPlace) {
-            frame.role = Role::owner;
-            frame.xml = keptTag(frame.name, attributes);
+        // What else stands directly in gpx is passed over whole: a waypoint inside an
+        // element of another namespace, or inside a GPX element out of place there
+        // (metadata or extensions in a GPX 1.0 file), is no waypoint.
+        frame.role = Role::owner;
+        if (!frame.isGPX || frame.outOfPlace)
             return;
-        }
         const int depth = int(m_frames.size());
         if (frame.local == QStringLiteral("wpt")) {
-            startItem(frame, frame.name, attributes);
+            startItem(frame);
             frame.hasPosition = position(attributes);
         } else if (frame.local == QStringLiteral("rte")) {
-            startItem(frame, frame.name, attributes);
+            startItem(frame);
             frame.routeFrame = depth;
-        } else if (frame.local == QStringLiteral("trk") || frame.local == QStringLiteral("metadata")) {
-            // Kept as written, start tag included: the namespaces it declares are those of
-            // what it holds.
-            frame.role = Role::owner;
-            frame.xml = keptTag(frame.name, attributes);
-        } else if (frame.local == QStringLiteral("extensions")) {
-            frame.role = Role::owner;
-        } else if (m_gpx10 && among(documentFields10, frame.local)) {
-            frame.role = Role::owner;
-            frame.xml = keptTag(frame.name, attributes);
         }
     }
 
-    static void startItem(Frame& frame, QStringView name, const GPXAttributes& attributes)
-    {
-        frame.role = Role::item;
-        frame.element = GPXKeptElement { name.toString(), keptTag(name, attributes), {} };
-    }
+    static void startItem(Frame& frame) { frame.role = Role::item; }
 
     void readRoutePointHint(const Frame& frame, const GPXAttributes& attributes)
     {
-        GPXKeptRoutePoint& point = m_frames[std::size_t(frame.pointFrame)].point;
+        GPXRoutePointEntry& point = m_frames[std::size_t(frame.pointFrame)].point;
         if (frame.own == u"trp:ViaPoint") {
             point.isViaPoint = true;
         } else if (frame.own == u"trp:ShapingPoint") {
@@ -454,80 +388,40 @@ private:
             else if (frame.local == QStringLiteral("sym"))
                 item.symbol = textOf(frame.text);
         }
-        if (frame.keepsApart) {
-            item.extensionsXML = unlessEmpty(frame.inner);
-            item.element.children.append(
-                GPXKeptChild { frame.local, std::move(frame.xml), std::move(frame.inner), endTagOf(frame.name) });
+        if (!keepsText())
             return;
-        }
         gpx::appendGrowing(frame.xml, endTagOf(frame.name));
-        item.element.children.append(GPXKeptChild { frame.local, std::move(frame.xml) });
+        item.children.append(GPXKeptChild { frame.local, std::move(frame.xml) });
     }
 
-    void endTopBlock(Frame frame)
+    void endTopBlock(const Frame& frame)
     {
-        const QByteArray endTag = endTagOf(frame.name);
-        if (frame.local != QStringLiteral("extensions") || !frame.isGPX || frame.outOfPlace)
-            gpx::appendGrowing(frame.xml, endTag);
-        if (!frame.isGPX || frame.outOfPlace) {
-            joinKept(content.foreignXML, std::move(frame.xml));
-        } else if (frame.local == QStringLiteral("trk")) {
-            content.tracks.append(std::move(frame.xml));
-        } else if (frame.local == QStringLiteral("metadata")) {
-            content.metadata = std::move(frame.xml);
-        } else if (frame.local == QStringLiteral("extensions")) {
-            // One extensions element per parent: a second one's content joins the first.
-            if (!content.extensionsXML)
-                content.extensionsXML.emplace();
-            joinKept(*content.extensionsXML, std::move(frame.xml));
-        } else {
-            joinKept(content.documentFieldsXML, std::move(frame.xml));
-        }
+        if (frame.isGPX && !frame.outOfPlace && frame.local == QStringLiteral("trk"))
+            ++content.tracks;
     }
 
     void endItem(Frame frame)
     {
         if (m_frames.empty()) {
-            fragment = std::move(frame.element.children);
+            fragment = std::move(frame.children);
             return;
         }
         if (frame.local == QStringLiteral("rtept")) {
-            Frame& route = m_frames.back();
-            route.element.children.append(GPXKeptChild { frame.local, frame.element.xml() });
-            if (!frame.hasPosition) {
-                route.complete = false;
+            if (!frame.hasPosition)
                 return;
-            }
-            GPXKeptRoutePoint read = std::move(frame.point);
-            read.coordinate = *frame.hasPosition;
-            read.name = frame.itemName;
-            read.rawExtensionsXML = frame.extensionsXML;
-            read.element = std::move(frame.element);
-            GPXRoutePointEntry entry { read.coordinate, read.name, read.isViaPoint, read.routingMode,
-                read.extensionPoints, read.rawExtensionsXML, {} };
-            entry.asRead = std::move(read);
-            route.points.append(std::move(entry));
+            GPXRoutePointEntry point = std::move(frame.point);
+            point.coordinate = *frame.hasPosition;
+            point.name = frame.itemName;
+            m_frames.back().points.append(std::move(point));
         } else if (frame.local == QStringLiteral("wpt")) {
             if (!frame.hasPosition)
                 return;
-            GPXKeptWaypoint read;
-            read.coordinate = *frame.hasPosition;
-            read.name = frame.itemName.value_or(QString());
-            read.symbol = frame.symbol.value_or(QStringLiteral("Waypoint"));
-            read.extensionsXML = frame.extensionsXML;
-            read.element = std::move(frame.element);
-            GPXWaypointEntry entry { read.name, read.coordinate, read.symbol, read.extensionsXML, {}, {} };
-            entry.asRead = std::move(read);
+            GPXWaypointEntry entry { frame.itemName.value_or(QString()), *frame.hasPosition,
+                frame.symbol.value_or(QStringLiteral("Waypoint")) };
             (frame.itemName ? content.waypoints : content.unnamedWaypoints).append(std::move(entry));
         } else {
-            GPXKeptRoute read;
-            read.name = frame.itemName.value_or(QString());
-            read.transportationMode = frame.transportationMode;
-            read.points = std::move(frame.points);
-            read.complete = frame.complete;
-            read.element = std::move(frame.element);
-            GPXRouteEntry entry { read.name, read.transportationMode, read.points, GarminDeviceType::zumoXT2, {} };
-            entry.asRead = std::move(read);
+            GPXRouteEntry entry { frame.itemName.value_or(QString()), frame.transportationMode,
+                std::move(frame.points) };
             (frame.itemName ? content.routes : content.unnamedRoutes).append(std::move(entry));
         }
     }
@@ -541,24 +435,6 @@ private:
 };
 
 } // namespace
-
-QString CurrentGPXParser::openTag(QStringView name, const QXmlStreamAttributes& attributes)
-{
-    std::vector<const QXmlStreamAttribute*> sorted;
-    for (const QXmlStreamAttribute& attribute : attributes)
-        sorted.push_back(&attribute);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QXmlStreamAttribute* a, const QXmlStreamAttribute* b) {
-        return a->qualifiedName() < b->qualifiedName();
-    });
-    QString tag = u'<' + name.toString();
-    for (const QXmlStreamAttribute* attribute : sorted) {
-        tag += u' ' + attribute->qualifiedName().toString() + QStringLiteral("=\"");
-        gpx::appendEscapedKeepingApostrophes(tag, attribute->value());
-        tag += u'"';
-    }
-    tag += u'>';
-    return tag;
-}
 
 namespace {
 
@@ -574,11 +450,6 @@ template <typename Source> CurrentGPXParser::ParsedContent parsed(Source& source
 }
 
 } // namespace
-
-CurrentGPXParser::ParsedContent CurrentGPXParser::parse(const QByteArray& data)
-{
-    return parsed(data, Reader::Mode::document);
-}
 
 CurrentGPXParser::ParsedContent CurrentGPXParser::entries(QIODevice& device)
 {

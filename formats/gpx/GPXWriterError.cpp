@@ -4,7 +4,7 @@ namespace wl {
 
 GPXWriterError GPXWriterError::parseError(const QString& detail)
 {
-    return GPXWriterError(Kind::parseError, detail, QStringLiteral("Failed to parse existing GPX: ") + detail);
+    return GPXWriterError(Kind::parseError, detail, QStringLiteral("Failed to read GPX: ") + detail);
 }
 
 GPXWriterError GPXWriterError::writeError(const QString& detail)

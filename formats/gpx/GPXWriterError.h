@@ -6,13 +6,13 @@
 
 namespace wl {
 
-// The failure of reading and rewriting the navigator's Current.gpx; what() is the text
-// shown to the user.
+// The failure of writing a Current.gpx, or of reading a GPX document back to check it;
+// what() is the text shown to the user.
 class GPXWriterError : public std::runtime_error {
 public:
     enum class Kind { parseError, writeError };
 
-    // "Failed to parse existing GPX: " followed by the detail.
+    // "Failed to read GPX: " followed by the detail.
     static GPXWriterError parseError(const QString& detail);
     // "Failed to write GPX: " followed by the detail.
     static GPXWriterError writeError(const QString& detail);

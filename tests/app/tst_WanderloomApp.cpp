@@ -3,7 +3,6 @@
 #include "app/WanderloomApp.h"
 #include "device/MTPSessionSerializer.h"
 #include "formats/gpx/CurrentGPXListing.h"
-#include "formats/gpx/CurrentGPXWriter.h"
 #include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/ApplicationEnd.h"
@@ -28,7 +27,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -691,48 +689,6 @@ private slots:
             QVERIFY(!watched.takeResult());
         QCoreApplication::processEvents();
         QVERIFY(!handedOver);
-    }
-
-    // A save of Current.gpx reads the file it adds to, then writes it: a save underway when
-    // the app ends runs to its end, and the end waits for it, so the file then holds every
-    // waypoint it held and the one saved.
-    void aCurrentGPXSaveUnderwayAtTheEndWritesItsFileWhole()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Current.gpx"));
-        wl::test::writeFile(path, largeCurrentGPX());
-        QSemaphore begun;
-        QSemaphore go;
-        std::atomic_bool saved { false };
-        std::optional<QString> failure;
-        wl::workPool()->start([&] {
-            begun.release();
-            go.acquire();
-            try {
-                wl::GPXImportWaypoint hut;
-                hut.name = QStringLiteral("Hut");
-                hut.coordinate = { 46.7, 8.4 };
-                hut.resolvedSymbol = QStringLiteral("Lodging");
-                const QByteArray document = wl::CurrentGPXWriter::write(
-                    wl::test::readFile(path), { hut }, std::nullopt, wl::GarminDeviceType::zumoXT2);
-                QSaveFile out(path);
-                saved = out.open(QIODevice::WriteOnly) && out.write(document) == document.size() && out.commit();
-            } catch (const std::exception& e) {
-                failure = QString::fromUtf8(e.what());
-            }
-        });
-        QVERIFY(begun.tryAcquire(1, 60000));
-        // The app ends with the save underway.
-        wl::endReads();
-        go.release();
-        wl::test::captureStandardOutput([] { WanderloomApp::terminate(); });
-
-        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-        QVERIFY(saved);
-        const QList<wl::GPXWaypointEntry> written = wl::CurrentGPXParser::parse(wl::test::readFile(path)).waypoints;
-        QCOMPARE(written.size(), manyWaypoints + 1);
-        QVERIFY(std::any_of(written.begin(), written.end(),
-            [](const wl::GPXWaypointEntry& waypoint) { return waypoint.name == QStringLiteral("Hut"); }));
     }
 };
 

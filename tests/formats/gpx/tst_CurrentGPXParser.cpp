@@ -19,9 +19,16 @@ const QByteArray gpxStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                             "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
                             "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">";
 
+CurrentGPXParser::ParsedContent entriesOf(QByteArray document)
+{
+    QBuffer device(&document);
+    device.open(QIODevice::ReadOnly);
+    return CurrentGPXParser::entries(device);
+}
+
 CurrentGPXParser::ParsedContent read(const QByteArray& body)
 {
-    return CurrentGPXParser::parse(gpxStart + body + "</gpx>");
+    return entriesOf(gpxStart + body + "</gpx>");
 }
 
 QByteArray navigatorFile()
@@ -70,7 +77,7 @@ private slots:
 
     void readsTheNavigatorsFile()
     {
-        const auto content = CurrentGPXParser::parse(navigatorFile());
+        const auto content = entriesOf(navigatorFile());
 
         // The two waypoints whose coordinates are no positions are not read at all.
         QCOMPARE(names(content.waypoints), (QStringList { "Grimsel Hospiz", "alpha Camp" }));
@@ -81,30 +88,7 @@ private slots:
         const GPXWaypointEntry& grimsel = content.waypoints[0];
         QCOMPARE(grimsel.coordinate, (Coordinate { 46.56789, 8.123456 }));
         QCOMPARE(grimsel.symbol, QStringLiteral("Restaurant"));
-        QCOMPARE(QString::fromUtf8(*grimsel.extensionsXML),
-            QStringLiteral(
-                "\n      <gpxx:WaypointExtension>\n        <gpxx:DisplayMode>SymbolAndName</gpxx:DisplayMode>\n"
-                "        <gpxx:Categories>\n          <gpxx:Category>Passes</gpxx:Category>\n"
-                "        </gpxx:Categories>\n      </gpxx:WaypointExtension>\n"
-                "      <ext:Rating scale=\"5\">4</ext:Rating>\n    "));
-        // Every child is kept, CDATA as escaped text.
-        QStringList childNames;
-        for (const GPXKeptChild& child : grimsel.asRead->element.children)
-            if (!child.name.isEmpty())
-                childNames << child.name;
-        QCOMPARE(childNames, (QStringList { "ele", "time", "name", "cmt", "desc", "sym", "extensions" }));
-        // The extensions' content, which may run to the size of the file, is held once: the
-        // kept element and the entry's text share it.
-        const auto keptExtensions = [](const GPXKeptElement& element) {
-            return *std::find_if(element.children.begin(), element.children.end(),
-                [](const GPXKeptChild& child) { return child.name == QStringLiteral("extensions"); });
-        };
-        const GPXKeptChild extensions = keptExtensions(grimsel.asRead->element);
-        QCOMPARE(extensions.text(), "<extensions>" + *grimsel.extensionsXML + "</extensions>");
-        QCOMPARE(extensions.inner.constData(), grimsel.extensionsXML->constData());
-        QVERIFY(grimsel.asRead->element.xml().contains("<desc>Closed &lt;Mondays&gt; &amp; holidays</desc>"));
         QCOMPARE(content.waypoints[1].symbol, QStringLiteral("Waypoint"));
-        QVERIFY(!content.waypoints[1].extensionsXML);
 
         QCOMPARE(content.routes.size(), 2);
         const GPXRouteEntry& loop = content.routes[0];
@@ -112,37 +96,24 @@ private slots:
         QCOMPARE(loop.transportationMode, GPXTransportationMode::motorcycling);
         QCOMPARE(loop.deviceType, GarminDeviceType::zumoXT2);
         QCOMPARE(loop.points.size(), 3);
-        // Hints inside extensions stay in the kept text; the fields keep their defaults.
+        // Hints inside extensions are not read; the fields keep their defaults.
         for (const GPXRoutePointEntry& point : loop.points) {
             QVERIFY(point.isViaPoint);
             QCOMPARE(point.routingMode, RoutingMode::adventurous);
             QVERIFY(point.extensionPoints.isEmpty());
-            QVERIFY(point.rawExtensionsXML);
         }
-        for (const GPXRoutePointEntry& point : loop.points)
-            QCOMPARE(keptExtensions(point.asRead->element).inner.constData(), point.rawExtensionsXML->constData());
-        QVERIFY(loop.points[0].rawExtensionsXML->contains("<gpxx:rpt lat=\"46.520000\" lon=\"8.020000\">"
-                                                          "</gpxx:rpt>"));
         QCOMPARE(loop.points[1].name, std::nullopt);
         QCOMPARE(loop.points[2].name, QStringLiteral("Furka"));
-        QVERIFY(loop.asRead->complete);
 
         const GPXRouteEntry& coast = content.routes[1];
         QCOMPARE(coast.name, QStringLiteral("Coast & Hills"));
         QCOMPARE(coast.transportationMode, GPXTransportationMode::automotive);
         QCOMPARE(coast.points.size(), 2);
         QCOMPARE(coast.points[1].name, QStringLiteral("Sospel"));
-        QVERIFY(!coast.asRead->complete);
 
         QCOMPARE(content.unnamedRoutes.size(), 1);
         QCOMPARE(content.unnamedRoutes[0].points.size(), 1);
-        QCOMPARE(content.tracks.size(), 1);
-        QVERIFY(content.tracks[0].startsWith("<trk>\n    <name>Today</name>"));
-        QVERIFY(content.tracks[0].endsWith("</trkseg>\n  </trk>"));
-        QVERIFY(content.metadata->contains("<text>Garmin International</text>"));
-        QCOMPARE(*content.extensionsXML, QByteArray("\n    <ext:Owner>Rider</ext:Owner>\n  "));
-        QVERIFY(content.gpxOpenTag->startsWith(QStringLiteral("<gpx creator=\"zumo XT2\" version=\"1.1\" xmlns=")));
-        QVERIFY(content.gpxOpenTag->contains(QStringLiteral(" xmlns:wptx1=\"")));
+        QCOMPARE(content.tracks, 1);
     }
 
     void routePointHints_data()
@@ -151,33 +122,29 @@ private slots:
         QTest::addColumn<bool>("via");
         QTest::addColumn<RoutingMode>("mode");
         QTest::addColumn<int>("roadPoints");
-        QTest::addColumn<QString>("raw");
 
         QTest::newRow("in extensions") << QByteArray("<extensions><trp:ViaPoint><trp:CalculationMode>FasterTime"
                                                      "</trp:CalculationMode></trp:ViaPoint></extensions>")
-                                       << true << RoutingMode::adventurous << 0
-                                       << "<trp:ViaPoint><trp:CalculationMode>FasterTime</trp:CalculationMode>"
-                                          "</trp:ViaPoint>";
+                                       << true << RoutingMode::adventurous << 0;
         QTest::newRow("directly in rtept")
             << QByteArray("<trp:ShapingPoint/><gpxx:rpt lat=\"1\" lon=\"2\"/><gpxx:rpt lat=\"x\" lon=\"2\"/>"
                           "<gpxx:rpt lat=\"3\" lon=\"4\"/>")
-            << false << RoutingMode::adventurous << 2 << QString();
+            << false << RoutingMode::adventurous << 2;
         QTest::newRow("mode directly") << QByteArray("<trp:ViaPoint><trp:CalculationMode>direct</trp:CalculationMode>"
                                                      "</trp:ViaPoint>")
-                                       << true << RoutingMode::direct << 0 << QString();
+                                       << true << RoutingMode::direct << 0;
         QTest::newRow("the own prefixes bound to other namespaces")
             << QByteArray("<trp:ShapingPoint xmlns:trp=\"urn:other\"/><gpxx:rpt xmlns:gpxx=\"urn:other\" lat=\"1\" "
                           "lon=\"2\"/><extensions xmlns:trp=\"urn:other\"><trp:ViaPoint><trp:CalculationMode>Direct"
                           "</trp:CalculationMode></trp:ViaPoint></extensions>")
-            << true << RoutingMode::adventurous << 0
-            << "<trp:ViaPoint><trp:CalculationMode>Direct</trp:CalculationMode></trp:ViaPoint>";
+            << true << RoutingMode::adventurous << 0;
         QTest::newRow("the own namespaces under other prefixes")
             << QByteArray("<t:ShapingPoint xmlns:t=\"http://www.garmin.com/xmlschemas/TripExtensions/v2\"/><g:rpt "
                           "xmlns:g=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" lat=\"1\" lon=\"2\"/>")
-            << false << RoutingMode::adventurous << 1 << QString();
+            << false << RoutingMode::adventurous << 1;
         QTest::newRow("nested extensions")
             << QByteArray("<extensions><a:x><extensions>1</extensions></a:x></extensions>") << true
-            << RoutingMode::adventurous << 0 << "<a:x><extensions>1</extensions></a:x>";
+            << RoutingMode::adventurous << 0;
     }
 
     void routePointHints()
@@ -186,14 +153,12 @@ private slots:
         QFETCH(bool, via);
         QFETCH(RoutingMode, mode);
         QFETCH(int, roadPoints);
-        QFETCH(QString, raw);
         const auto content = read("<rte><name>R</name><rtept lat=\"1\" lon=\"2\">" + rtept + "</rtept></rte>");
         QCOMPARE(content.routes.size(), 1);
         const GPXRoutePointEntry& point = content.routes[0].points.value(0);
         QCOMPARE(point.isViaPoint, via);
         QCOMPARE(point.routingMode, mode);
         QCOMPARE(point.extensionPoints.size(), roadPoints);
-        QCOMPARE(QString::fromUtf8(point.rawExtensionsXML.value_or(QByteArray())), raw);
     }
 
     void keptTextAndTags_data()
@@ -211,14 +176,24 @@ private slots:
                                      << "\n  <x:a>\n    <x:b></x:b>\n  </x:a>\n";
     }
 
+    // The extra fields of an imported waypoint are written as the fragment reader keeps them.
     void keptTextAndTags()
     {
         QFETCH(QByteArray, extensions);
         QFETCH(QString, kept);
-        const auto content
-            = read("<wpt lat=\"1\" lon=\"2\"><name>W</name><extensions>" + extensions + "</extensions></wpt>");
-        QCOMPARE(content.waypoints.size(), 1);
-        QCOMPARE(QString::fromUtf8(content.waypoints[0].extensionsXML.value_or(QByteArray())), kept);
+        const auto children = CurrentGPXParser::fragmentChildren(QStringLiteral("<name>W</name><extensions>")
+            + QString::fromUtf8(extensions) + QStringLiteral("</extensions>"));
+        QVERIFY(children);
+        QCOMPARE(children->size(), 2);
+        QCOMPARE((*children)[1].name, QStringLiteral("extensions"));
+        QCOMPARE(QString::fromUtf8((*children)[1].xml),
+            QStringLiteral("<extensions>") + kept + QStringLiteral("</extensions>"));
+    }
+
+    void aFragmentThatIsNotWellFormedGivesNothing()
+    {
+        QVERIFY(!CurrentGPXParser::fragmentChildren(QStringLiteral("<cmt>open")));
+        QVERIFY(!CurrentGPXParser::fragmentChildren(QStringLiteral("<x:y>1</x:y><cmt></ele>")));
     }
 
     void coordinatesThatAreNoPositions_data()
@@ -244,7 +219,6 @@ private slots:
         QVERIFY(content.waypoints.isEmpty());
         QVERIFY(content.unnamedWaypoints.isEmpty());
         QCOMPARE(content.routes.value(0).points.size(), 1);
-        QVERIFY(!content.routes.value(0).asRead->complete);
     }
 
     // GPX elements are known by their namespace and local name, whatever their prefix; one
@@ -299,59 +273,33 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, expected);
-        QCOMPARE(items(CurrentGPXParser::parse(file)), expected);
-        QBuffer device(&file);
-        device.open(QIODevice::ReadOnly);
-        QCOMPARE(items(CurrentGPXParser::entries(device)), expected);
+        QCOMPARE(items(entriesOf(file)), expected);
     }
 
-    // Read for its entries alone, a file gives the same items, and none of the texts a
-    // rewrite would keep, however long they run.
+    // A read keeps no text but the entries', however long the document's others run.
     void anEntriesReadKeepsNoText()
     {
         QByteArray file = navigatorFile();
         const QByteArray longText = QByteArray(200 * 1024, ' ');
         file.replace("<ext:Rating scale=\"5\">4</ext:Rating>",
             "<ext:Rating scale=\"5\">4</ext:Rating><ext:Note>" + longText + "</ext:Note>");
-        const auto parsed = CurrentGPXParser::parse(file);
-        QBuffer device(&file);
-        device.open(QIODevice::ReadOnly);
-        const auto entries = CurrentGPXParser::entries(device);
+        const auto entries = entriesOf(file);
 
-        QCOMPARE(items(entries), items(parsed));
-        QCOMPARE(names(entries.unnamedWaypoints), names(parsed.unnamedWaypoints));
-        QCOMPARE(entries.unnamedRoutes.size(), parsed.unnamedRoutes.size());
-        QCOMPARE(entries.routes[0].points.size(), parsed.routes[0].points.size());
-        QCOMPARE(entries.tracks.size(), parsed.tracks.size());
+        QCOMPARE(items(entries), items(entriesOf(navigatorFile())));
         QCOMPARE(entries.waypoints[0].symbol, QStringLiteral("Restaurant"));
-        QVERIFY(parsed.waypoints[0].extensionsXML->contains(longText));
-        qsizetype kept = 0;
-        for (const GPXWaypointEntry& waypoint : entries.waypoints) {
+        for (const GPXWaypointEntry& waypoint : entries.waypoints)
             QVERIFY(!waypoint.extensionsXML);
-            for (const GPXKeptChild& child : waypoint.asRead->element.children)
-                kept += child.text().size();
-        }
-        for (const QByteArray& track : entries.tracks)
-            kept += track.size();
-        kept += entries.extensionsXML.value_or(QByteArray()).size() + entries.metadata.value_or(QByteArray()).size();
-        QVERIFY2(kept < 1024, qPrintable(QString::number(kept)));
-    }
-
-    void lastMetadataIsKept()
-    {
-        const auto content = read("<metadata><name>one</name></metadata><metadata><name>two</name></metadata>");
-        QCOMPARE(*content.metadata, QByteArray("<metadata><name>two</name></metadata>"));
     }
 
     void malformedFileIsAParseError()
     {
         try {
-            CurrentGPXParser::parse(gpxStart + "<wpt lat=\"1\" lon=\"2\"><name>W</wpt></gpx>");
+            read("<wpt lat=\"1\" lon=\"2\"><name>W</wpt>");
             QFAIL("no error");
         } catch (const GPXWriterError& e) {
             QCOMPARE(e.kind(), GPXWriterError::Kind::parseError);
             QVERIFY(!e.detail().isEmpty());
-            QCOMPARE(e.errorDescription(), QStringLiteral("Failed to parse existing GPX: ") + e.detail());
+            QCOMPARE(e.errorDescription(), QStringLiteral("Failed to read GPX: ") + e.detail());
         }
     }
 
