@@ -52,15 +52,13 @@ public:
     {
         if (m_depth == fieldDepth && m_field != Field::none) {
             const QStringView text = gpx::trimmed(m_text);
-            std::optional<QString> value = text.isEmpty() ? std::nullopt : std::optional(text.toString());
             // The first of each counts, as GPX has one of each.
-            if (m_field == Field::name) {
-                m_name = std::move(value);
-                m_nameRead = true;
-            } else {
-                m_symbol = std::move(value);
-                m_symbolRead = true;
-            }
+            std::optional<QString>& value = m_field == Field::name ? m_name : m_symbol;
+            (m_field == Field::name ? m_nameRead : m_symbolRead) = true;
+            if (text.isEmpty())
+                value.reset();
+            else
+                value = text.toString();
             m_field = Field::none;
         } else if (m_depth == itemDepth) {
             if (m_item == Item::waypoint && m_latitude && m_longitude)
