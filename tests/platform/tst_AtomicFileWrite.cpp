@@ -6,9 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 
-#include <sys/resource.h>
 
 using namespace wl;
 using namespace wl::test;
@@ -130,15 +128,11 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("Ride.trip"));
         const QByteArray original(64, 'o');
         writeFile(path, original);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit tight = previous;
-        tight.rlim_cur = 16;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-        const std::optional<QString> error = writeFileAtomically(path, QByteArray(100, 'n'));
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        std::optional<QString> error;
+        {
+            const FileSizeLimit limit(16);
+            error = writeFileAtomically(path, QByteArray(100, 'n'));
+        }
         QVERIFY(error.has_value());
         QCOMPARE(readFile(path), original);
         QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });

@@ -7,9 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 
-#include <sys/resource.h>
 
 using namespace wl;
 using namespace wl::test;
@@ -72,15 +70,11 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("Ride.trip"));
         // A file size limit stops the write short without failing the open.
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit tight = previous;
-        tight.rlim_cur = 16;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-        const std::optional<QString> error = writeNewFile(path, QByteArray(100, 'n'));
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        std::optional<QString> error;
+        {
+            const FileSizeLimit limit(16);
+            error = writeNewFile(path, QByteArray(100, 'n'));
+        }
         QVERIFY(error.has_value());
         QVERIFY(!error->isEmpty());
         QVERIFY(!QFileInfo::exists(path));

@@ -6,9 +6,13 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace wl::test {
@@ -67,6 +71,27 @@ QByteArray captureStandardOutput(const std::function<void()>& work)
         work();
     }
     return readFile(capture.fileName());
+}
+
+FileSizeLimit::FileSizeLimit(quint64 bytes)
+    : m_previousHandler(std::signal(SIGXFSZ, SIG_IGN))
+{
+    rlimit previous {};
+    if (::getrlimit(RLIMIT_FSIZE, &previous) != 0)
+        qFatal("The file size limit cannot be read: %s", std::strerror(errno));
+    m_previousCurrent = previous.rlim_cur;
+    m_previousMaximum = previous.rlim_max;
+    rlimit tight = previous;
+    tight.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &tight) != 0)
+        qFatal("The file size limit cannot be set: %s", std::strerror(errno));
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    const rlimit previous { m_previousCurrent, m_previousMaximum };
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, m_previousHandler);
 }
 
 } // namespace wl::test

@@ -27,6 +27,22 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // what was written meanwhile (the log lines of the system go to standard output).
 QByteArray captureStandardOutput(const std::function<void()>& work);
 
+// Holds every file this process writes to `bytes` while it lives, whoever runs the test: a
+// write past it fails (EFBIG, "File too large") instead of ending the process, as a full disk
+// would stop it short. The limit and the signal's handling are put back at the end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(quint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*m_previousHandler)(int);
+    quint64 m_previousCurrent;
+    quint64 m_previousMaximum;
+};
+
 } // namespace wl::test
 
 // QTEST_MAIN with the environment prepared first; GUI-less unless the test needs a QGuiApplication.

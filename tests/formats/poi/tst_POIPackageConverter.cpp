@@ -22,9 +22,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <csignal>
 
-#include <sys/resource.h>
 
 using namespace wl;
 
@@ -424,20 +422,13 @@ private slots:
         const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         // The empty package is written; its waypoint file with 200 points is over the limit.
-        struct rlimit saved { };
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = saved;
-        limited.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         bool failed = false;
         try {
+            const test::FileSizeLimit limit(4096);
             convert(source, path(QStringLiteral("partial/Alps.wlpoi")));
         } catch (const POIPackageStoreError&) {
             failed = true;
         }
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::signal(SIGXFSZ, oldHandler);
         QVERIFY(failed);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 

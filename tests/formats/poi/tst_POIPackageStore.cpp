@@ -12,9 +12,7 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
-#include <csignal>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace wl;
@@ -374,20 +372,13 @@ private slots:
 
         // The new point file cannot be written whole: files are held to 64 bytes meanwhile.
         package.waypoints[1].name = QStringLiteral("Changed");
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit tight = previous;
-        tight.rlim_cur = 64;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
         std::optional<POIPackageStoreError> error;
         try {
+            const test::FileSizeLimit limit(64);
             save(package, folder);
         } catch (const POIPackageStoreError& thrown) {
             error = thrown;
         }
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
         QVERIFY(error);
         QCOMPARE(error->kind(), POIPackageStoreError::Kind::fileSystemError);
         QVERIFY2(error->errorDescription().contains("File too large"), qPrintable(error->errorDescription()));

@@ -11,10 +11,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <csignal>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -343,23 +341,16 @@ private slots:
         const QByteArray original = namedTrip(QStringLiteral("Ride"));
         writeFile(path, original);
         // A file size limit makes the write of the patched copy fail, whoever runs the test.
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit tight = previous;
-        tight.rlim_cur = 16;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
         TripFileService service;
         TripFileServiceError::Kind kind = TripFileServiceError::Kind::fileReadError;
         QString description;
         try {
+            const FileSizeLimit limit(16);
             awaitTask(service.applyModifications(path, { { 0, 'X' } }));
         } catch (const TripFileServiceError& error) {
             kind = error.kind();
             description = error.description();
         }
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
         QCOMPARE(kind, TripFileServiceError::Kind::fileSystemError);
         QVERIFY2(description.contains(QStringLiteral("Ride.trip")), qPrintable(description));
         QCOMPARE(readFile(path), original);
