@@ -166,6 +166,11 @@ void LibraryPOIAreaViewModel::showLoadedWaypointsOnMap()
     showOnMap(LibraryPOIWaypoints::annotations(loadedWaypoints()));
 }
 
+void LibraryPOIAreaViewModel::redrawOnMap()
+{
+    showOnMap(LibraryPOIWaypoints::annotations(loadedWaypoints()));
+}
+
 void LibraryPOIAreaViewModel::selectWaypoint(const ParsedPOIWaypoint& waypoint)
 {
     setSelectedWaypoint(waypoint);

@@ -339,13 +339,16 @@ void POIListViewModel::showWaypointsOnMap()
 
 void POIListViewModel::clearSelection()
 {
+    // The map's POI markers are shared with the library's POI area: the list takes away only
+    // markers of its own, never those of a package the library shows.
+    const bool ownsMarkers = m_selectedFile.has_value() || m_hasLoadedWaypoints;
     ++m_contentGeneration;
     m_selectedFile.reset();
     emit selectedFileChanged();
     setSelectedWaypoint(std::nullopt);
     setLoadedWaypoints(std::nullopt);
     setLoadingContent(false);
-    if (m_map)
+    if (m_map && ownsMarkers)
         m_map->showPOIs({});
 }
 
