@@ -375,9 +375,9 @@ private slots:
         QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
         const int markers = map->exploreAnnotationsValue().size();
 
-        // Another source while the navigator's Routes area is the one stored: the window turns to
-        // the trips and leaves the library, where the file stays selected; back in the library
-        // the file is drawn again.
+        // Another source while the navigator's Routes area is the one stored: the window stores
+        // the trips, and the library, which needs no navigator, stays shown with its file
+        // selected and drawn.
         const auto changeSource = [&](const QTemporaryDir& folder) {
             wl::test::writeFile(folder.filePath(QStringLiteral("ride.trip")),
                 wl::test::readFile(wl::test::fixturePath(QStringLiteral("trip/xt2-two-points~hand.trip"))));
@@ -389,10 +389,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(appState->selectedAreaText(), QStringLiteral("trips"));
-        QCOMPARE(appState->selectedLibraryAreaText(), QString());
-        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
-        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
-        QTRY_VERIFY(files->selectedFilePath().value_or(QString()).endsWith(QStringLiteral("/dolomites.gpx")));
+        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QVERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx")));
+        QVERIFY(files->selectedFilePath().value_or(QString()).endsWith(QStringLiteral("/dolomites.gpx")));
         QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
         QCOMPARE(map->exploreAnnotationsValue().size(), markers);
 
