@@ -316,6 +316,28 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("saveSheetDone")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("saveSheetDone")));
 
+        // A custom folder typed with a slash: before the save the sheet names the one folder
+        // at the top of the navigator that the file goes into, and the outcome names it too.
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetCustomFolder")));
+        click(window, findShownItem(window, QStringLiteral("saveSheetCustomFolder")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetFolderName")));
+        click(window, findShownItem(window, QStringLiteral("saveSheetFolderName")));
+        QTest::keyClick(window, Qt::Key_End);
+        wl::test::typeText(window, QStringLiteral("/Alps 2026"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("saveSheetFolderName")), QStringLiteral("GPX/Alps 2026"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("saveSheetCustomFolderNote")),
+            QStringLiteral("Saves into the folder \u201CGPXAlps 2026\u201D at the top of the device. A folder name "
+                           "cannot hold \u201C/\u201D, so no folder is made inside another."));
+        saveScreenshot(window, QStringLiteral("library-gpx-save-sheet-custom-folder"));
+        click(window, findShownItem(window, QStringLiteral("saveSheetSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(window, QStringLiteral("saveSheetResult")),
+            QStringLiteral("GPX file saved to device. The GPX file is in the folder \u201CGPXAlps 2026\u201D."), 30000);
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/GPXAlps 2026/alps.gpx")),
+            wl::test::readFile(source));
+        click(window, findShownItem(window, QStringLiteral("saveSheetDone")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("saveSheetDone")));
+
         // The engine's uploads fail while the app runs: the navigator stays as it is.
         navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*" } } });
         navigator.activate();
