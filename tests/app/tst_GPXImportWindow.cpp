@@ -351,6 +351,22 @@ private slots:
         QTRY_VERIFY(findItem(wizard, "destination_library")->property("checked").toBool());
         QVERIFY(!findItem(wizard, "destinationPicker")->isEnabled());
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-disconnected"));
+
+        // Read once, the notice gives way when the rider goes on: it covers no step's marker.
+        const QString file = m_home.filePath(QStringLiteral("Lost Ride.gpx"));
+        test::writeFile(file, test::readFile(test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+        auto* chooser = wizard->findChild<DialogFileChooser*>(QStringLiteral("wizardFileChooser"));
+        QVERIFY(chooser);
+        click(wizard, findShownItem(wizard, "chooseFileButton"));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(file));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, "wizardNextButton")->isEnabled(), 20000);
+        click(wizard, findShownItem(wizard, "wizardNextButton"));
+        QTRY_VERIFY(shown(wizard, "wizardDataAndPreparationStepView"));
+        QTRY_VERIFY(!shown(wizard, "deviceDisconnectedNotice"));
+        QVERIFY(!model->deviceDisconnectedNotice());
+        QCOMPARE(model->destination(), QStringLiteral("library"));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-disconnected-step2"));
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
     }
