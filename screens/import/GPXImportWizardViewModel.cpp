@@ -729,8 +729,9 @@ QString GPXImportWizardViewModel::modelName(GarminDeviceType type)
 
 QString GPXImportWizardViewModel::deviceModelName() const
 {
+    // A navigator that left is named no more.
     const auto& identity = m_session->deviceIdentity();
-    return identity ? modelName(identity->detectedType) : QString();
+    return identity && m_session->isDeviceConnected() ? modelName(identity->detectedType) : QString();
 }
 
 QString GPXImportWizardViewModel::sourceFileName() const

@@ -348,6 +348,8 @@ private slots:
         QCOMPARE(textOf(wizard, "deviceDisconnectedNoticeText"),
             QStringLiteral("Device disconnected. Destination switched to Library."));
         QCOMPARE(model->destination(), QStringLiteral("library"));
+        // The bottom bar no longer names the navigator that left.
+        QTRY_VERIFY(!shown(wizard, "wizardDeviceModel"));
         QTRY_VERIFY(findItem(wizard, "destination_library")->property("checked").toBool());
         QVERIFY(!findItem(wizard, "destinationPicker")->isEnabled());
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-disconnected"));
@@ -448,7 +450,8 @@ private slots:
         click(wizard, findShownItem(wizard, "wizardImportButton"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardImportResultView"), 20000);
         QCOMPARE(textOf(wizard, "importResultTitle"), title);
-        QVERIFY(shown(wizard, "wizardCancelButton"));
+        // The result's own buttons close the window: no second "Cancel" in the bottom bar.
+        QVERIFY(!shown(wizard, "wizardCancelButton"));
         QVERIFY(!shown(wizard, "wizardNextButton"));
         QVERIFY(!shown(wizard, "wizardBackButton"));
         QCOMPARE(shown(wizard, "doneButton"), closingButton == QStringLiteral("doneButton"));
