@@ -87,9 +87,8 @@ QList<AreaStep> librarySelectionLeavingSteps(std::optional<LibraryArea> current,
 
 QList<AreaStep> librarySelectionClearingSteps(LibraryArea entered)
 {
-    QList<AreaStep> steps { AreaStep::clearSelectedTrip, AreaStep::clearSelectedWaypoint,
-        AreaStep::clearSelectedTheme, AreaStep::clearSelectedVehicle, AreaStep::showDevicePOIsOnMap,
-        AreaStep::clearRouteSelection };
+    QList<AreaStep> steps { AreaStep::clearSelectedTrip, AreaStep::clearSelectedWaypoint, AreaStep::clearSelectedTheme,
+        AreaStep::clearSelectedVehicle, AreaStep::showDevicePOIsOnMap, AreaStep::clearRouteSelection };
     // The library's POI area shares the map's POI markers with the navigator's: it shows its
     // own, or none, never those of the navigator's file.
     if (entered == LibraryArea::poi)

@@ -244,7 +244,8 @@ private slots:
         t.send(options, volume.path());
         QCOMPARE(t.model.transferResult(),
             QStringLiteral("GPX file and 2 trip files saved to device.")
-                + (custom.isNull() ? QString() : QStringLiteral(" The GPX file is in the folder \u201C") + folder
+                + (custom.isNull() ? QString()
+                                   : QStringLiteral(" The GPX file is in the folder \u201C") + folder
                             + QStringLiteral("\u201D.")));
         QCOMPARE(wl::test::readFile(volume.filePath(folder + QStringLiteral("/alps.gpx"))), alpsRide());
         QCOMPARE(QDir(volume.filePath(QStringLiteral(".System/Trips"))).entryList(QDir::Files, QDir::Name),

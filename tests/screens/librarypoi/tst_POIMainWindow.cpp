@@ -911,7 +911,8 @@ private slots:
     {
         wl::test::GPITestEnvironment symbols;
         const QByteArray gpi = symbols.builder().buildNow(QStringLiteral("POI"),
-            { wl::test::poi(QStringLiteral("Pass"), 46.51, 8.41), wl::test::poi(QStringLiteral("Bridge"), 46.54, 8.44) },
+            { wl::test::poi(QStringLiteral("Pass"), 46.51, 8.41),
+                wl::test::poi(QStringLiteral("Bridge"), 46.54, 8.44) },
             false);
         LibraryPOIWindow poiWindow;
         poiWindow.navigator.addFile(QStringLiteral("POI/Alps.gpi"), gpi);

@@ -252,8 +252,10 @@ private slots:
             QTRY_VERIFY(shownItem("useGarminSymbolsToggle"));
             QVERIFY(shownItem("useGarminSymbolsToggle")->property("checked").toBool());
             QVERIFY(shownItem("symbolsExtractedOn"));
-            QVERIFY(shownItem("symbolsExtractedOn")->property("text").toString().startsWith(
-                QStringLiteral("Extracted on ")));
+            QVERIFY(shownItem("symbolsExtractedOn")
+                        ->property("text")
+                        .toString()
+                        .startsWith(QStringLiteral("Extracted on ")));
         };
         stillInUse();
         QCOMPARE(shownItem("symbolsFailedAttemptNote")->property("text").toString(),
