@@ -85,10 +85,15 @@ QList<AreaStep> librarySelectionLeavingSteps(std::optional<LibraryArea> current,
     return {};
 }
 
-QList<AreaStep> librarySelectionClearingSteps()
+QList<AreaStep> librarySelectionClearingSteps(LibraryArea entered)
 {
-    return { AreaStep::clearSelectedTrip, AreaStep::clearSelectedWaypoint, AreaStep::clearSelectedTheme,
+    QList<AreaStep> steps { AreaStep::clearSelectedTrip, AreaStep::clearSelectedWaypoint, AreaStep::clearSelectedTheme,
         AreaStep::clearSelectedVehicle, AreaStep::showDevicePOIsOnMap, AreaStep::clearRouteSelection };
+    // The library's POI area shares the map's POI markers with the navigator's: it shows its
+    // own, or none, never those of the navigator's file.
+    if (entered == LibraryArea::poi)
+        steps << AreaStep::showLibraryPOIsOnMap;
+    return steps;
 }
 
 QString areaStepName(AreaStep step)
@@ -136,6 +141,8 @@ QString areaStepName(AreaStep step)
         return QStringLiteral("connectFileManager");
     case AreaStep::showDevicePOIsOnMap:
         return QStringLiteral("showDevicePOIsOnMap");
+    case AreaStep::showLibraryPOIsOnMap:
+        return QStringLiteral("showLibraryPOIsOnMap");
     }
     return {};
 }
@@ -218,6 +225,11 @@ void AreaSwitcher::onStoredAreaChanged()
     const DeviceArea stored = m_appState->selectedArea();
     if (m_switching == stored)
         return;
+    // The window stores another device area on its own (a new or dropped source, a database
+    // gone) while the rider looks at the library, which needs no navigator: the library area
+    // stays, and the device area's steps run when the rider goes back to it.
+    if (m_appState->selectedLibraryArea())
+        return;
     handleAreaSelection(stored);
 }
 
@@ -227,7 +239,7 @@ void AreaSwitcher::selectLibraryArea(LibraryArea area)
         return;
     run(librarySelectionLeavingSteps(m_appState->selectedLibraryArea(), area));
     m_appState->setSelectedLibraryArea(area);
-    run(librarySelectionClearingSteps());
+    run(librarySelectionClearingSteps(area));
 }
 
 bool AreaSwitcher::isLeavingHeld(std::function<void()> proceed)

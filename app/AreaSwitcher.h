@@ -21,7 +21,7 @@ QList<AreaStep> areaSelectionSteps(DeviceArea previous, std::optional<LibraryAre
 // The steps that choosing the library area `entered` runs while `current` is shown; the
 // library area itself is stored between the leaving steps and the clearing steps.
 QList<AreaStep> librarySelectionLeavingSteps(std::optional<LibraryArea> current, LibraryArea entered);
-QList<AreaStep> librarySelectionClearingSteps();
+QList<AreaStep> librarySelectionClearingSteps(LibraryArea entered);
 
 // The step's name as QML sees it ("clearSelectedTrip").
 QString areaStepName(AreaStep step);

@@ -22,6 +22,11 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
     if (window) {
         if (auto* windows = window->findChild<WindowManager*>(QStringLiteral("windowManager")))
             registerSettingsWindow(*windows);
+        // Its default size with its frame may be taller than a small screen: fitted as the
+        // extra windows are, and once more when the frame is known.
+        WindowManager::fitToScreen(window);
+        if (!window->frameMargins().isNull())
+            WindowManager::fitToScreen(window);
     }
     return window;
 }

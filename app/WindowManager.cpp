@@ -113,6 +113,13 @@ WindowManager::Placement WindowManager::placeWithin(
     return placement;
 }
 
+void WindowManager::fitToScreen(QQuickWindow* window)
+{
+    if (!window)
+        return;
+    keepOnScreen(window, window->size(), window->minimumSize());
+}
+
 void WindowManager::keepOnScreen(QQuickWindow* window, QSize size, QSize minimumSize)
 {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

@@ -57,6 +57,11 @@ public:
     static Placement placeWithin(
         const QRect& available, const QMargins& frame, QSize size, QSize minimumSize, QPoint centre);
 
+    // Fits a window that is made elsewhere (the main window) to its screen as the extra
+    // windows are: its size and minimum size cut to the screen's area less its panels, with
+    // its frame inside that area.
+    static void fitToScreen(QQuickWindow* window);
+
     // The window of an id once it was created.
     QQuickWindow* window(const QString& id) const;
     // Closes every open window the way its close button does (each runs its own closing

@@ -47,6 +47,13 @@ QString SymbolSettingsViewModel::extractedOnText() const
             m_extractedAt, DateStyle::mediumStyle, DateStyle::shortStyle, m_services.locale, m_services.timeZone);
 }
 
+QString SymbolSettingsViewModel::failedAttemptNote() const
+{
+    if (!m_error || m_state != ExtractionState::extracted)
+        return {};
+    return QStringLiteral("The new extraction failed. The symbols extracted earlier are still in use.");
+}
+
 void SymbolSettingsViewModel::setState(ExtractionState state, const QDateTime& extractedAt)
 {
     const QDateTime date = state == ExtractionState::extracted ? extractedAt : QDateTime();
@@ -55,6 +62,9 @@ void SymbolSettingsViewModel::setState(ExtractionState state, const QDateTime& e
     m_state = state;
     m_extractedAt = date;
     emit extractionStateChanged();
+    // The note on a failed attempt follows the state as well.
+    if (m_error)
+        emit extractionErrorChanged();
 }
 
 void SymbolSettingsViewModel::setProgress(double progress)
@@ -178,10 +188,16 @@ QCoro::Task<void> SymbolSettingsViewModel::runExtraction(
     if (outcome) {
         QCoro::Task<void> finishing = finishExtraction(self, services, *outcome);
         co_await finishing;
+    } else if (self && failure) {
+        // A failed attempt moves no file into place: what an earlier extraction left is
+        // still in use, and the page goes on showing it beside the error.
+        self->setError(failure);
+        QCoro::Task<void> reading = self->loadState();
+        co_await reading;
+        if (self && self->m_state == ExtractionState::extracting)
+            self->setState(ExtractionState::notExtracted);
     } else if (self) {
         self->setState(ExtractionState::notExtracted);
-        if (failure)
-            self->setError(failure);
     }
     if (self)
         emit self->extractionFinished();

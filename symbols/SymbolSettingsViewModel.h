@@ -37,6 +37,7 @@ class SymbolSettingsViewModel : public QObject {
     Q_PROPERTY(double extractionProgress READ extractionProgress NOTIFY extractionProgressChanged)
     Q_PROPERTY(QString extractionError READ extractionError NOTIFY extractionErrorChanged)
     Q_PROPERTY(bool hasExtractionError READ hasExtractionError NOTIFY extractionErrorChanged)
+    Q_PROPERTY(QString failedAttemptNote READ failedAttemptNote NOTIFY extractionErrorChanged)
     Q_PROPERTY(bool useGarminSymbols READ useGarminSymbols WRITE setUseGarminSymbols NOTIFY useGarminSymbolsChanged)
     Q_PROPERTY(QStringList skippedSprites READ skippedSprites NOTIFY skippedSpritesChanged)
 
@@ -83,6 +84,8 @@ public:
     // Empty when there is no error to show.
     QString extractionError() const { return m_error.value_or(QString()); }
     bool hasExtractionError() const { return m_error.has_value(); }
+    // While an extraction failed and an earlier one is still in use: says so; empty otherwise.
+    QString failedAttemptNote() const;
     bool useGarminSymbols() const { return m_useGarminSymbols; }
     // The sprites the last complete extraction left out, each with its reason; emptied
     // when the next extraction starts.

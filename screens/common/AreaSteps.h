@@ -27,6 +27,7 @@ enum class AreaStep {
     activateExplore, // overlays back with the camera fitted, or start the load
     connectFileManager, // with the last scanned device, or find the device
     showDevicePOIsOnMap, // the device POI list's waypoints back on the map
+    showLibraryPOIsOnMap, // the library POI area's loaded waypoints (or none) in place of others
 };
 
 // One thing the window does when its source changes, in the order they run.

@@ -58,7 +58,9 @@ Item {
             Button {
                 objectName: "wizardCancelButton"
                 text: "Cancel"
-                // During an import it stops the import and the result says what arrived.
+                // During an import it stops the import and the result says what arrived; the
+                // result has its own buttons to close the window.
+                visible: !(frame.viewModel.currentStep === 2 && frame.viewModel.hasImportResult)
                 enabled: !frame.viewModel.isCancelling
                 onClicked: frame.viewModel.cancel()
             }

@@ -141,6 +141,9 @@ void GPXImportWizardViewModel::setCurrentStep(WizardStep step)
     m_currentStep = step;
     emit currentStepChanged();
     emit canProceedChanged();
+    // The notice of a navigator that left has been read once the rider moves on: it no longer
+    // covers the steps' markers.
+    setDeviceDisconnectedNotice(false);
 }
 
 void GPXImportWizardViewModel::setSession(std::shared_ptr<GPXImportSession> session)
@@ -437,6 +440,7 @@ void GPXImportWizardViewModel::startImport()
         return;
     // An edit of the last moment is still waiting for its commit; the import reads the session.
     commitSummaryStep();
+    setDeviceDisconnectedNotice(false);
     // A retry sends only what has not arrived yet: deliveries stop at their first failure,
     // so what arrived is the head of the list the import makes again. That holds only for
     // the same place: a retry elsewhere (the navigator left, the destination became the
@@ -725,8 +729,9 @@ QString GPXImportWizardViewModel::modelName(GarminDeviceType type)
 
 QString GPXImportWizardViewModel::deviceModelName() const
 {
+    // A navigator that left is named no more.
     const auto& identity = m_session->deviceIdentity();
-    return identity ? modelName(identity->detectedType) : QString();
+    return identity && m_session->isDeviceConnected() ? modelName(identity->detectedType) : QString();
 }
 
 QString GPXImportWizardViewModel::sourceFileName() const
@@ -912,9 +917,9 @@ QString GPXImportWizardViewModel::importResultNote() const
 {
     if (!m_importResult)
         return {};
-    if (m_navigatorLeft) {
-        return navigatorLeftText();
-    }
+    if (m_navigatorLeft)
+        return transferredFiles().isEmpty() ? QStringLiteral("Nothing was written. ") + navigatorLeftText()
+                                            : navigatorLeftText();
     // A delivery that stopped at its first file: why, under the title, and not only inside
     // the folded list of failed files.
     if (const auto* partial = std::get_if<WizardImportResult::PartialSuccess>(&m_importResult->outcome);
@@ -928,8 +933,12 @@ QString GPXImportWizardViewModel::importResultNote() const
     return {};
 }
 
-QString GPXImportWizardViewModel::navigatorLeftText()
+QString GPXImportWizardViewModel::navigatorLeftText() const
 {
+    // When the navigator went is not known, only what reached it: with nothing written it may
+    // well have gone before Import was pressed.
+    if (transferredFiles().isEmpty())
+        return QStringLiteral("The navigator was disconnected before any file reached it.");
     return QStringLiteral("The navigator was disconnected during the import.");
 }
 

@@ -250,8 +250,9 @@ public:
     static QString modelName(GarminDeviceType type);
     // The text shown when a file arrives while an import runs.
     static QString fileRefusedWhileImportingText();
-    // What a result says when the navigator went away during the import.
-    static QString navigatorLeftText();
+    // What a result says when the navigator went away: before any file of the run reached it
+    // (a volume gone before Import looks the same), or during the import.
+    QString navigatorLeftText() const;
 
     // The import defaults of the user's settings.
     static RoutingMode defaultRoutingMode(const Settings& settings);

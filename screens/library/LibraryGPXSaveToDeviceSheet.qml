@@ -98,6 +98,15 @@ SheetDialog {
                 text: sheet.folderName
                 onTextEdited: sheet.folderName = text
             }
+            Label {
+                objectName: "saveSheetCustomFolderNote"
+                Layout.fillWidth: true
+                visible: sheet.customFolder && text !== ""
+                text: sheet.vm.customFolderNote(sheet.folderName)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: palette.placeholderText
+            }
         }
 
         CheckBox {

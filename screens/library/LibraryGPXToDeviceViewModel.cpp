@@ -171,6 +171,25 @@ ImportDefaults LibraryGPXToDeviceViewModel::importDefaults()
     return defaults;
 }
 
+QString LibraryGPXToDeviceViewModel::customFolderOnDevice(const QString& typed)
+{
+    return baseFileName(typed);
+}
+
+QString LibraryGPXToDeviceViewModel::customFolderNote(const QString& typed) const
+{
+    if (typed.trimmed().isEmpty())
+        return {};
+    const QString folder = customFolderOnDevice(typed);
+    QString note = u"Saves into the folder \u201C"_s + folder + u"\u201D at the top of the device."_s;
+    // A slash makes no folder inside a folder here: say so before the save, not after.
+    if (typed.contains(u'/') || typed.contains(u'\\'))
+        note += u" A folder name cannot hold \u201C/\u201D, so no folder is made inside another."_s;
+    else if (folder != typed.trimmed())
+        note += u" Characters a folder name cannot hold are left out."_s;
+    return note;
+}
+
 QString LibraryGPXToDeviceViewModel::freshTripFileName(
     const std::function<QString()>& nextName, const QSet<QString>& takenLowerCase)
 {
@@ -453,6 +472,9 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(GuardedPath localGPX, Librar
             successText = u"GPX file and trip file saved to device."_s;
         else
             successText = u"GPX file and "_s + QString::number(trips.size()) + u" trip files saved to device."_s;
+        if (options.folderMode.kind() == GPXDestinationSettings::FolderMode::Kind::custom)
+            successText += u" The GPX file is in the folder \u201C"_s
+                + customFolderOnDevice(options.folderMode.folderName()) + u"\u201D."_s;
     } catch (...) {
         error = std::current_exception();
     }

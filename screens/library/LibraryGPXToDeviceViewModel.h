@@ -83,6 +83,13 @@ public:
         std::optional<GarminDeviceIdentity> deviceIdentity, bool isSystemFolderAvailable,
         std::optional<QString> deviceSerial);
 
+    // The folder at the top of the navigator that a custom folder name typed as `typed`
+    // saves into: one folder, named as a file name can be ("GPX/Alps" gives "GPXAlps").
+    static QString customFolderOnDevice(const QString& typed);
+    // What the sheet says under the custom folder's field before the save; empty while
+    // nothing is typed.
+    Q_INVOKABLE QString customFolderNote(const QString& typed) const;
+
     // The defaults the GPX file is read with for its trips.
     ImportDefaults importDefaults();
 

@@ -405,6 +405,13 @@ void LibraryPOIAreaController::registerSteps(AreaStepRegistry& registry)
         if (MapViewModel* map = m_area->mapViewModel())
             map->showPOIs({});
     });
+    registry.addStepHandler(AreaStep::showLibraryPOIsOnMap, [this] { m_area->redrawOnMap(); });
+    // A new source clears the map of the navigator's items; the file this area shows stays
+    // open, so its points stay drawn. The window's own clearing runs first.
+    registry.addSourceChangeHandler(SourceChangeStep::clearMap, [this] {
+        if (isShown())
+            m_area->redrawOnMap();
+    });
 }
 
 bool LibraryPOIAreaController::holdsLeaving(std::function<void()> proceed)

@@ -177,6 +177,11 @@ void LibraryPOIAreaViewModel::showLoadedWaypointsOnMap()
     showOnMap(LibraryPOIWaypoints::annotations(loadedWaypoints()));
 }
 
+void LibraryPOIAreaViewModel::redrawOnMap()
+{
+    showOnMap(LibraryPOIWaypoints::annotations(loadedWaypoints()));
+}
+
 void LibraryPOIAreaViewModel::selectWaypoint(const ParsedPOIWaypoint& waypoint)
 {
     setSelectedWaypoint(waypoint);

@@ -234,6 +234,9 @@ public:
     Q_INVOKABLE void open(const QString& itemId);
     void showWaypointsOnMap(QList<ParsedPOIWaypoint> waypoints);
     Q_INVOKABLE void showLoadedWaypointsOnMap();
+    // The points of the file open here (none without one) in place of whatever the map shows;
+    // the selected point stays selected.
+    void redrawOnMap();
     void selectWaypoint(const ParsedPOIWaypoint& waypoint);
     Q_INVOKABLE void selectWaypointById(const QString& id);
     void bindMap(MapViewModel* map);

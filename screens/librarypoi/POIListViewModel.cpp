@@ -359,6 +359,9 @@ void POIListViewModel::showWaypointsOnMap()
 
 void POIListViewModel::clearSelection()
 {
+    // The map's POI markers are shared with the library's POI area: the list takes away only
+    // markers of its own, never those of a package the library shows.
+    const bool ownsMarkers = m_selectedFile.has_value() || m_hasLoadedWaypoints;
     ++m_contentGeneration;
     m_selectedFile.reset();
     emit selectedFileChanged();
@@ -366,7 +369,7 @@ void POIListViewModel::clearSelection()
     setLoadedWaypoints(std::nullopt);
     setReadNotice(QString());
     setLoadingContent(false);
-    if (m_map)
+    if (m_map && ownsMarkers)
         m_map->showPOIs({});
 }
 

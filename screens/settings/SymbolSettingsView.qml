@@ -24,8 +24,10 @@ Pane {
         chooser: chooser
     }
 
-    onVisibleChanged: if (visible) page.viewModel.pageAppeared()
-    Component.onCompleted: if (visible) page.viewModel.pageAppeared()
+    // In view: its tab chosen while the window shows, or the window opened again on it.
+    readonly property bool inView: visible && Window.window !== null && Window.window.visible
+    onInViewChanged: if (inView) page.viewModel.pageAppeared()
+    Component.onCompleted: if (inView) page.viewModel.pageAppeared()
 
     ColumnLayout {
         anchors.left: parent.left
@@ -97,11 +99,13 @@ Pane {
                 text: "When off, Wanderloom uses the bundled open-source symbols. When on, it uses the Garmin symbols extracted from your Tread app."
             }
             Label {
+                objectName: "symbolsExtractedOn"
                 font.pixelSize: 11
                 color: palette.placeholderText
                 text: pane.viewModel.extractedOnText
             }
             Button {
+                objectName: "reextractSymbolsButton"
                 text: "Re-extract…"
                 flat: true
                 onClicked: pane.viewModel.chooseTreadApp()
@@ -109,6 +113,16 @@ Pane {
         }
 
         Label {
+            objectName: "symbolsFailedAttemptNote"
+            Layout.fillWidth: true
+            visible: text !== ""
+            wrapMode: Text.WordWrap
+            font.pixelSize: 11
+            color: "#FF3B30"
+            text: pane.viewModel.failedAttemptNote
+        }
+        Label {
+            objectName: "symbolsExtractionError"
             Layout.fillWidth: true
             visible: pane.viewModel.hasExtractionError
             wrapMode: Text.WordWrap

@@ -35,6 +35,7 @@ const QList<std::pair<AreaStep, const char*>> stepNames {
     { AreaStep::activateExplore, "activateExplore" },
     { AreaStep::connectFileManager, "connectFileManager" },
     { AreaStep::showDevicePOIsOnMap, "showDevicePOIsOnMap" },
+    { AreaStep::showLibraryPOIsOnMap, "showLibraryPOIsOnMap" },
 };
 
 QStringList names(const QList<AreaStep>& steps)
@@ -235,6 +236,30 @@ private slots:
         QCOMPARE(clears, 3);
     }
 
+    // The window stores another device area on its own (a source dropped or changed) while
+    // the library is shown: the library needs no navigator and stays, nothing of the device
+    // area runs; the device area's steps run once the rider chooses it.
+    void aStoredAreaChangeKeepsTheLibraryAreaShown()
+    {
+        wl::Settings settings(m_folder.filePath(QStringLiteral("stay.ini")));
+        AppState state(&settings);
+        AreaSwitcher switcher;
+        switcher.setAppState(&state);
+        switcher.selectArea(QStringLiteral("poi"));
+        switcher.selectLibrary(QStringLiteral("poi"));
+        QStringList log;
+        recordAll(switcher, log);
+
+        state.setSelectedArea(DeviceArea::trips);
+        QCOMPARE(state.selectedLibraryAreaText(), QStringLiteral("poi"));
+        QCOMPARE(state.selectedArea(), DeviceArea::trips);
+        QCOMPARE(log, QStringList());
+
+        switcher.selectArea(QStringLiteral("trips"));
+        QCOMPARE(state.selectedLibraryAreaText(), QString());
+        QCOMPARE(log, names(wl::areaSelectionSteps(DeviceArea::trips, LibraryArea::poi, DeviceArea::trips)));
+    }
+
     // A step runs every handler added for it, in order (the routes and the waypoints both
     // take part in a switch); setting a handler replaces the others; a step without a
     // handler runs nothing and the switch goes on.
@@ -269,8 +294,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList clearing { "clearSelectedTrip", "clearSelectedWaypoint", "clearSelectedTheme",
             "clearSelectedVehicle", "showDevicePOIsOnMap", "clearRouteSelection" };
+        // The library's POI area puts its own points (or none) on the map after the others'.
+        const QStringList poi = clearing + QStringList { "showLibraryPOIsOnMap" };
         QTest::newRow("none shown") << ""
-                                    << "poi" << clearing;
+                                    << "poi" << poi;
         QTest::newRow("POI to themes") << "poi"
                                        << "themes" << QStringList { "clearLibraryPOIContent" } + clearing;
         QTest::newRow("GPX files to symbols") << "gpxFiles"
@@ -278,9 +305,9 @@ private slots:
         QTest::newRow("themes to vehicles") << "themes"
                                             << "vehicles" << QStringList { "clearLibraryThemeSelection" } + clearing;
         QTest::newRow("vehicles to POI") << "vehicles"
-                                         << "poi" << QStringList { "clearLibraryVehicleSelection" } + clearing;
+                                         << "poi" << QStringList { "clearLibraryVehicleSelection" } + poi;
         QTest::newRow("the same row again") << "poi"
-                                            << "poi" << clearing;
+                                            << "poi" << poi;
         QTest::newRow("leaving symbols") << "symbols"
                                          << "gpxFiles" << clearing;
     }

@@ -348,9 +348,27 @@ private slots:
         QCOMPARE(textOf(wizard, "deviceDisconnectedNoticeText"),
             QStringLiteral("Device disconnected. Destination switched to Library."));
         QCOMPARE(model->destination(), QStringLiteral("library"));
+        // The bottom bar no longer names the navigator that left.
+        QTRY_VERIFY(!shown(wizard, "wizardDeviceModel"));
         QTRY_VERIFY(findItem(wizard, "destination_library")->property("checked").toBool());
         QVERIFY(!findItem(wizard, "destinationPicker")->isEnabled());
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-disconnected"));
+
+        // Read once, the notice gives way when the rider goes on: it covers no step's marker.
+        const QString file = m_home.filePath(QStringLiteral("Lost Ride.gpx"));
+        test::writeFile(file, test::readFile(test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+        auto* chooser = wizard->findChild<DialogFileChooser*>(QStringLiteral("wizardFileChooser"));
+        QVERIFY(chooser);
+        click(wizard, findShownItem(wizard, "chooseFileButton"));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(file));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, "wizardNextButton")->isEnabled(), 20000);
+        click(wizard, findShownItem(wizard, "wizardNextButton"));
+        QTRY_VERIFY(shown(wizard, "wizardDataAndPreparationStepView"));
+        QTRY_VERIFY(!shown(wizard, "deviceDisconnectedNotice"));
+        QVERIFY(!model->deviceDisconnectedNotice());
+        QCOMPARE(model->destination(), QStringLiteral("library"));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-disconnected-step2"));
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
     }
@@ -432,7 +450,8 @@ private slots:
         click(wizard, findShownItem(wizard, "wizardImportButton"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardImportResultView"), 20000);
         QCOMPARE(textOf(wizard, "importResultTitle"), title);
-        QVERIFY(shown(wizard, "wizardCancelButton"));
+        // The result's own buttons close the window: no second "Cancel" in the bottom bar.
+        QVERIFY(!shown(wizard, "wizardCancelButton"));
         QVERIFY(!shown(wizard, "wizardNextButton"));
         QVERIFY(!shown(wizard, "wizardBackButton"));
         QCOMPARE(shown(wizard, "doneButton"), closingButton == QStringLiteral("doneButton"));

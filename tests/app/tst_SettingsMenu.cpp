@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
 
 #include <cstdlib>
 
@@ -53,6 +54,47 @@ private slots:
         QMetaObject::invokeMethod(action, "trigger");
         QTRY_VERIFY(settings->isVisible());
         QCOMPARE(windows->window(wl::settingsWindowId), settings);
+    }
+
+    // The settings window closes from the keyboard (Escape, Ctrl+W) and by its own "Close"
+    // button; asked for again, it comes back.
+    void theSettingsWindowClosesOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Ctrl+W") << "Ctrl+W";
+        QTest::newRow("Close button") << "Close";
+    }
+
+    void theSettingsWindowClosesOnItsOwn()
+    {
+        QFETCH(QString, way);
+        QQmlApplicationEngine engine;
+        wl::test::failOnQmlWarnings();
+        QQuickWindow* main = wl::test::openMainWindow(engine);
+        QVERIFY(main);
+        auto* windows = main->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(windows);
+        for (int round = 0; round < 2; ++round) {
+            windows->openWindow(wl::settingsWindowId);
+            QTRY_VERIFY(windows->window(wl::settingsWindowId) && windows->window(wl::settingsWindowId)->isVisible());
+            QQuickWindow* settings = windows->window(wl::settingsWindowId);
+            settings->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(settings));
+            if (way == QLatin1String("Escape"))
+                QTest::keyClick(settings, Qt::Key_Escape);
+            else if (way == QLatin1String("Ctrl+W"))
+                QTest::keyClick(settings, Qt::Key_W, Qt::ControlModifier);
+            else {
+                QQuickItem* close = wl::test::findShownItem(settings, QStringLiteral("settingsCloseButton"));
+                QVERIFY(close);
+                QCOMPARE(close->property("text").toString(), QStringLiteral("Close"));
+                QVERIFY(QQuickTest::qWaitForPolish(settings));
+                wl::test::click(settings, close);
+            }
+            QTRY_VERIFY(!settings->isVisible());
+            QVERIFY(main->isVisible());
+        }
     }
 
     // "Quit" (Ctrl+Q) in the application menu closes the main window, and the extra windows

@@ -268,17 +268,24 @@ private slots:
     void failedExtractionShowsErrorUntilPanelOpensAgain_data()
     {
         QTest::addColumn<bool>("atlas");
+        QTest::addColumn<bool>("previousExtraction");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no atlas")
-            << false
-            << QStringLiteral("Could not find Garmin symbols in the selected app \u2014 is this the Tread app?");
-        QTest::newRow("broken manifest")
-            << true << QStringLiteral("The Tread symbol manifest could not be read. Try selecting the app again.");
+        const QString noAtlas
+            = QStringLiteral("Could not find Garmin symbols in the selected app \u2014 is this the Tread app?");
+        const QString brokenManifest
+            = QStringLiteral("The Tread symbol manifest could not be read. Try selecting the app again.");
+        QTest::newRow("no atlas, re-extraction") << false << true << noAtlas;
+        QTest::newRow("broken manifest, re-extraction") << true << true << brokenManifest;
+        QTest::newRow("no atlas, first extraction") << false << false << noAtlas;
     }
 
+    // A failed attempt leaves the files of an earlier extraction as they were: the page goes on
+    // showing them in use (the toggle and "Extracted on …"), with the error and a note that
+    // the new attempt failed.
     void failedExtractionShowsErrorUntilPanelOpensAgain()
     {
         QFETCH(bool, atlas);
+        QFETCH(bool, previousExtraction);
         QFETCH(QString, error);
         Fixture f;
         QDir().mkpath(f.app);
@@ -286,22 +293,32 @@ private slots:
             f.writeAtlas(Qt::green);
             wl::test::writeFile(f.app + QStringLiteral("/Contents/AtlasPages/UserData/2pt0X/manifest.json"), "{");
         }
-        f.writeRecord(previousRecord);
+        if (previousExtraction)
+            f.writeRecord(previousRecord);
         f.setSource(QStringLiteral("bundled"));
         const auto model = f.makeModel();
         wl::test::awaitTask(model->loadState());
-        QCOMPARE(model->extractionState(), State::extracted);
+        const State before = previousExtraction ? State::extracted : State::notExtracted;
+        QCOMPARE(model->extractionState(), before);
 
         f.answers = { f.app };
         QSignalSpy finished(model.get(), &SymbolSettingsViewModel::extractionFinished);
         QSignalSpy errors(model.get(), &SymbolSettingsViewModel::extractionErrorChanged);
         model->chooseTreadApp();
         QVERIFY(waitForFinish(finished));
-        QCOMPARE(model->extractionState(), State::notExtracted);
+        QCOMPARE(model->extractionState(), before);
         QCOMPARE(model->extractionError(), error);
         QVERIFY(model->hasExtractionError());
         QCOMPARE(f.storedSource(), std::optional<QString>("bundled"));
-        QCOMPARE(wl::test::readFile(f.output + QStringLiteral("/extraction-info.json")), previousRecord);
+        QVERIFY(!model->useGarminSymbols());
+        if (previousExtraction) {
+            QCOMPARE(model->extractedAt(), previousTime);
+            QCOMPARE(model->failedAttemptNote(),
+                QStringLiteral("The new extraction failed. The symbols extracted earlier are still in use."));
+            QCOMPARE(wl::test::readFile(f.output + QStringLiteral("/extraction-info.json")), previousRecord);
+        } else {
+            QCOMPARE(model->failedAttemptNote(), QString());
+        }
 
         // Dismissing the panel clears the message and changes nothing else.
         errors.clear();
@@ -309,8 +326,9 @@ private slots:
         QCOMPARE(f.panels.size(), 2);
         QCOMPARE(model->extractionError(), QString());
         QVERIFY(!model->hasExtractionError());
+        QCOMPARE(model->failedAttemptNote(), QString());
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(model->extractionState(), State::notExtracted);
+        QCOMPARE(model->extractionState(), before);
         QCOMPARE(f.storedSource(), std::optional<QString>("bundled"));
     }
 

@@ -705,10 +705,13 @@ private slots:
         if (!heardWhileImporting)
             model.deviceDisconnected();
         QCOMPARE(model.importResultTitle(), u"Import failed"_s);
-        QCOMPARE(model.importResultNote(), u"The navigator was disconnected during the import."_s);
+        // Nothing reached the navigator: when it went (before Import or during it) is not known.
+        QCOMPARE(model.importResultNote(),
+            u"Nothing was written. The navigator was disconnected before any file reached it."_s);
         const QVariantList failed = model.failedFiles();
         QCOMPARE(failed.size(), 2);
-        QCOMPARE(failed.first().toMap().value(u"error"_s).toString(), u"The navigator was disconnected during the import."_s);
+        QCOMPARE(failed.first().toMap().value(u"error"_s).toString(),
+            u"The navigator was disconnected before any file reached it."_s);
         QVERIFY(model.deviceDisconnectedNotice());
     }
 

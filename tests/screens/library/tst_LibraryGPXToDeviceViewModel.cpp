@@ -242,7 +242,11 @@ private slots:
         if (!custom.isNull())
             options.folderMode = GPXDestinationSettings::FolderMode::custom(custom);
         t.send(options, volume.path());
-        QCOMPARE(t.model.transferResult(), QStringLiteral("GPX file and 2 trip files saved to device."));
+        QCOMPARE(t.model.transferResult(),
+            QStringLiteral("GPX file and 2 trip files saved to device.")
+                + (custom.isNull() ? QString()
+                                   : QStringLiteral(" The GPX file is in the folder \u201C") + folder
+                            + QStringLiteral("\u201D.")));
         QCOMPARE(wl::test::readFile(volume.filePath(folder + QStringLiteral("/alps.gpx"))), alpsRide());
         QCOMPARE(QDir(volume.filePath(QStringLiteral(".System/Trips"))).entryList(QDir::Files, QDir::Name),
             (QStringList { "1000.trip", "1001.trip", "1002.trip" }));
@@ -271,6 +275,7 @@ private slots:
             { "right-to-left override", QStringLiteral("Rides\u202E4202"), QStringLiteral("Rides4202") },
             { "zero-width space", QStringLiteral("Ri\u200Bdes"), QStringLiteral("Rides") },
             { "dot dot", QStringLiteral(".."), QStringLiteral("GPXImport") },
+            { "slash", QStringLiteral("GPX/Alps 2026"), QStringLiteral("GPXAlps 2026") },
             // 63 UTF-16 units end inside the 32nd emoji; 63 scalars are too long in bytes.
             { "emoji", QStringLiteral("x") + motorcycle.repeated(62),
                 QStringLiteral("x") + motorcycle.repeated(55) },
@@ -296,7 +301,11 @@ private slots:
             QDir().mkpath(volume.filePath(QStringLiteral(".System")));
             t.send(options, volume.path());
         }
-        QCOMPARE(t.model.transferResult(), QStringLiteral("GPX file saved to device."));
+        // The outcome names the folder the file went into.
+        QCOMPARE(t.model.transferResult(),
+            QStringLiteral("GPX file saved to device. The GPX file is in the folder \u201C") + folder
+                + QStringLiteral("\u201D."));
+        QCOMPARE(LibraryGPXToDeviceViewModel::customFolderOnDevice(custom), folder);
         if (overMTP) {
             QCOMPARE(t.device.deviceFolder(QString()), (QStringList { ".System", folder }));
             QCOMPARE(t.device.deviceFile(folder + QStringLiteral("/alps.gpx")), alpsRide());
@@ -305,6 +314,31 @@ private slots:
                 (QStringList { ".System", folder }));
             QCOMPARE(wl::test::readFile(volume.filePath(folder + QStringLiteral("/alps.gpx"))), alpsRide());
         }
+    }
+
+    // Before the save, the sheet says which one folder at the top of the navigator a typed
+    // name saves into, and why a slash makes no folder inside another.
+    void customFolderNoteNamesTheFolderMade_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("nothing typed") << "  " << QString();
+        QTest::newRow("plain") << "Alps 2026"
+                               << "Saves into the folder \u201CAlps 2026\u201D at the top of the device.";
+        QTest::newRow("slash") << "GPX/Alps 2026"
+                               << "Saves into the folder \u201CGPXAlps 2026\u201D at the top of the device. A folder "
+                                  "name cannot hold \u201C/\u201D, so no folder is made inside another.";
+        QTest::newRow("colon") << "Rides: 2024"
+                               << "Saves into the folder \u201CRides 2024\u201D at the top of the device. "
+                                  "Characters a folder name cannot hold are left out.";
+    }
+
+    void customFolderNoteNamesTheFolderMade()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, note);
+        Transfer t;
+        QCOMPARE(t.model.customFolderNote(typed), note);
     }
 
     // Another writer takes a new trip's name between the listing and the write: its file is

@@ -316,6 +316,28 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("saveSheetDone")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("saveSheetDone")));
 
+        // A custom folder typed with a slash: before the save the sheet names the one folder
+        // at the top of the navigator that the file goes into, and the outcome names it too.
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetCustomFolder")));
+        click(window, findShownItem(window, QStringLiteral("saveSheetCustomFolder")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetFolderName")));
+        click(window, findShownItem(window, QStringLiteral("saveSheetFolderName")));
+        QTest::keyClick(window, Qt::Key_End);
+        wl::test::typeText(window, QStringLiteral("/Alps 2026"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("saveSheetFolderName")), QStringLiteral("GPX/Alps 2026"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("saveSheetCustomFolderNote")),
+            QStringLiteral("Saves into the folder \u201CGPXAlps 2026\u201D at the top of the device. A folder name "
+                           "cannot hold \u201C/\u201D, so no folder is made inside another."));
+        saveScreenshot(window, QStringLiteral("library-gpx-save-sheet-custom-folder"));
+        click(window, findShownItem(window, QStringLiteral("saveSheetSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(window, QStringLiteral("saveSheetResult")),
+            QStringLiteral("GPX file saved to device. The GPX file is in the folder \u201CGPXAlps 2026\u201D."), 30000);
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/GPXAlps 2026/alps.gpx")),
+            wl::test::readFile(source));
+        click(window, findShownItem(window, QStringLiteral("saveSheetDone")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("saveSheetDone")));
+
         // The engine's uploads fail while the app runs: the navigator stays as it is.
         navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*" } } });
         navigator.activate();
@@ -375,9 +397,9 @@ private slots:
         QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
         const int markers = map->exploreAnnotationsValue().size();
 
-        // Another source while the navigator's Routes area is the one stored: the window turns to
-        // the trips and leaves the library, where the file stays selected; back in the library
-        // the file is drawn again.
+        // Another source while the navigator's Routes area is the one stored: the window stores
+        // the trips, and the library, which needs no navigator, stays shown with its file
+        // selected and drawn.
         const auto changeSource = [&](const QTemporaryDir& folder) {
             wl::test::writeFile(folder.filePath(QStringLiteral("ride.trip")),
                 wl::test::readFile(wl::test::fixturePath(QStringLiteral("trip/xt2-two-points~hand.trip"))));
@@ -389,10 +411,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(appState->selectedAreaText(), QStringLiteral("trips"));
-        QCOMPARE(appState->selectedLibraryAreaText(), QString());
-        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
-        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
-        QTRY_VERIFY(files->selectedFilePath().value_or(QString()).endsWith(QStringLiteral("/dolomites.gpx")));
+        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QVERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx")));
+        QVERIFY(files->selectedFilePath().value_or(QString()).endsWith(QStringLiteral("/dolomites.gpx")));
         QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
         QCOMPARE(map->exploreAnnotationsValue().size(), markers);
 

@@ -238,6 +238,28 @@ private slots:
         QVERIFY(!t.model.errorMessage());
     }
 
+    // The list empties the map's POI markers it put there itself; a list with nothing open
+    // (a source dropped a second time) leaves the markers of the library's package alone.
+    void clearingTakesAwayOnlyTheListsOwnMarkers()
+    {
+        DeviceList t;
+        t.device.navigator.addFile(QStringLiteral("POI/Cafes.gpi"), t.gpi({ "Espresso", "Latte" }));
+        t.model.configure(TripSource::mtp(QStringLiteral("zumo XT2")));
+        awaitTask(t.model.loadFiles());
+        awaitTask(t.model.selectFile(t.model.poiFiles().at(0)));
+        QCOMPARE(t.map.poiAnnotations()->size(), 2);
+        t.model.configure(std::nullopt);
+        QVERIFY(!t.map.poiAnnotations());
+
+        const POIAnnotation hut { QUuid::createUuid(), QStringLiteral("Hut"), { 46.5, 8.25 }, QStringLiteral("mappin"),
+            std::nullopt };
+        t.map.showPOIs({ hut });
+        t.model.configure(std::nullopt);
+        t.model.clearSelection();
+        QVERIFY(t.map.poiAnnotations());
+        QCOMPARE(t.map.poiAnnotations()->size(), 1);
+    }
+
     void withoutANavigatorTheListSaysNoDeviceFound()
     {
         DeviceList t;

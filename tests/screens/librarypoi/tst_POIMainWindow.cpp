@@ -969,6 +969,64 @@ private slots:
             QVERIFY2(!wl::AppIcons().url(QString::fromLatin1(name)).isEmpty(), name);
     }
 
+    // The library's POI area shows its own points on the map, never those of the navigator's
+    // file opened before; it stays shown, its package drawn, when the navigator is
+    // disconnected while another device area is stored: the library needs no navigator.
+    void theLibraryPOIAreaKeepsItsOwnPointsAndOutlivesTheSource()
+    {
+        wl::test::GPITestEnvironment symbols;
+        const QByteArray gpi = symbols.builder().buildNow(QStringLiteral("POI"),
+            { wl::test::poi(QStringLiteral("Pass"), 46.51, 8.41),
+                wl::test::poi(QStringLiteral("Bridge"), 46.54, 8.44) },
+            false);
+        LibraryPOIWindow poiWindow;
+        poiWindow.navigator.addFile(QStringLiteral("POI/Alps.gpi"), gpi);
+        poiWindow.open({ { QStringLiteral("Ridge.wlpoi"), QStringLiteral("Hut") } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = poiWindow.window;
+        // The windows after this one find the library as they expect it.
+        const auto removePackage = qScopeGuard(
+            [&] { QDir(poiWindow.library->rootPath() + QStringLiteral("/Ridge.wlpoi")).removeRecursively(); });
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        QVERIFY(appState && map);
+
+        // The navigator's file opened onto the map.
+        click(window, findItem(window, QStringLiteral("areaRow_poi")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFileRow_Alps")), 20000);
+        click(window, findShownItem(window, QStringLiteral("poiFileRow_Alps")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")), 20000);
+        QTRY_COMPARE(poiMarkers(map), 2);
+
+        // The library's area with nothing open: an empty map.
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Ridge.wlpoi")));
+        QCOMPARE(poiMarkers(map), 0);
+
+        // Its package open: its one point.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Ridge.wlpoi")));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Ridge.wlpoi"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Hut")), 20000);
+        QTRY_COMPARE(poiMarkers(map), 1);
+
+        // "Disconnect": the library area stays, its package on the map.
+        const int handled = wl::test::handledSourceChanges(window);
+        QCOMPARE(shownText(window, QStringLiteral("dropSourceButton")), QStringLiteral("Disconnect"));
+        click(window, findShownItem(window, QStringLiteral("dropSourceButton")));
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
+        wl::test::runQueued();
+        QVERIFY(!poiWindow.trips->activeSource());
+        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QVERIFY(!findShownItem(window, QStringLiteral("emptyStateLabel")));
+        QVERIFY(findShownItem(window, QStringLiteral("poiWaypointRow_Hut")));
+        QCOMPARE(poiMarkers(map), 1);
+        saveScreenshot(window, QStringLiteral("poi-library-after-disconnect"));
+    }
+
     void deviceAndLibraryPOIAreas()
     {
         wl::test::GPITestEnvironment symbols;

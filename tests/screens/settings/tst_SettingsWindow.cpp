@@ -236,6 +236,37 @@ private slots:
         QTRY_COMPARE(stored("symbolSource"), QVariant("garmin"));
         QTRY_VERIFY(shownItem("useGarminSymbolsToggle")->property("checked").toBool());
         saveScreenshot(window(), "symbols-extracted");
+
+        // "Re-extract…" from a folder without the maker's symbols fails: the symbols extracted
+        // earlier stay shown in use, with the error and a note that the new attempt failed;
+        // so they do when the page comes into view again.
+        QTemporaryDir notTheApp;
+        wl::test::ScriptedFileChooser failing;
+        failing.answers.push_back(QUrl::fromLocalFile(notTheApp.path()));
+        page->setFileChooserObject(&failing);
+        click(window(), shownItem("reextractSymbolsButton"));
+        QTRY_VERIFY(shownItem("symbolsExtractionError"));
+        QCOMPARE(shownItem("symbolsExtractionError")->property("text").toString(),
+            QStringLiteral("Could not find Garmin symbols in the selected app \u2014 is this the Tread app?"));
+        const auto stillInUse = [this] {
+            QTRY_VERIFY(shownItem("useGarminSymbolsToggle"));
+            QVERIFY(shownItem("useGarminSymbolsToggle")->property("checked").toBool());
+            QVERIFY(shownItem("symbolsExtractedOn"));
+            QVERIFY(shownItem("symbolsExtractedOn")
+                        ->property("text")
+                        .toString()
+                        .startsWith(QStringLiteral("Extracted on ")));
+        };
+        stillInUse();
+        QCOMPARE(shownItem("symbolsFailedAttemptNote")->property("text").toString(),
+            QStringLiteral("The new extraction failed. The symbols extracted earlier are still in use."));
+        QCOMPARE(stored("symbolSource"), QVariant("garmin"));
+        saveScreenshot(window(), "symbols-reextract-failed");
+        page->setFileChooserObject(nullptr);
+        window()->close();
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        stillInUse();
     }
 
     void referenceTripsPane()
