@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -82,6 +83,33 @@ void clickItem(QQuickItem* item, bool twice)
 }
 
 } // namespace
+
+std::optional<qint64> nsSinceProcessStart(qint64 pid)
+{
+    QFile file(pid > 0 ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // The command's name, the second field, is in parentheses and may hold spaces and
+    // parentheses itself: the fields are counted from after its last parenthesis, where the
+    // third field begins. The start is the twenty-second.
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(nameEnd + 1).simplified().split(' ');
+    constexpr int startField = 22 - 3;
+    if (fields.size() <= startField)
+        return std::nullopt;
+    bool isNumber = false;
+    const qint64 startTicks = fields.at(startField).toLongLong(&isNumber);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec now {};
+    if (!isNumber || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return std::nullopt;
+    const qint64 startNs
+        = startTicks / ticksPerSecond * 1000000000 + startTicks % ticksPerSecond * 1000000000 / ticksPerSecond;
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec - startNs;
+}
 
 void FrameProbe::Gap::note(qint64 nowNs, qint64 guiCpu, qint64 renderCpu)
 {
@@ -277,6 +305,16 @@ bool FrameProbe::runStep(const Step& step)
         measure.startNs = m_clock.nsecsElapsed();
         measure.startProcessCpuNs = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
         measure.startGuiCpuNs = cpuNs(m_guiClock);
+        // Before the first frame: the launch, which the rider counts from the start of the
+        // program, not from the application object made a few hundred milliseconds later (its
+        // time and CPU too: the GUI thread is the process's first).
+        if (m_renderClocks.isEmpty()) {
+            if (const std::optional<qint64> sinceStart = nsSinceProcessStart()) {
+                measure.startNs -= *sinceStart;
+                measure.startProcessCpuNs = 0;
+                measure.startGuiCpuNs = 0;
+            }
+        }
         measure.startRenderCpuNs = renderCpuNs(m_watched);
         // A gap runs from the start: the wait for the first frame after it counts. Before
         // the first frame there is no window to wait on.

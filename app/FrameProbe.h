@@ -39,10 +39,16 @@ namespace wl {
 // launch the first window) asks for the next one through the GUI thread, as an animation
 // would: a gap between frames is a time in which the window could not have moved. The
 // figures go to standard output as one line per measure, beginning "frame-probe".
+// How long ago the process `pid` (this process without one) was started, in nanoseconds, by
+// the kernel's record of its start (in clock ticks since boot) against the boot clock; nothing
+// when the process's record cannot be read.
+std::optional<qint64> nsSinceProcessStart(qint64 pid = 0);
+
 class FrameProbe : public QObject {
 public:
     // Null unless WL_FRAME_PROBE names a readable file of steps. Made right after the
-    // application object, so that a measure of the launch sees the first frame.
+    // application object, so that a measure of the launch sees the first frame; a measure
+    // that starts before the first frame (the launch) counts from the start of the process.
     static std::unique_ptr<FrameProbe> fromEnvironment();
     ~FrameProbe() override;
 

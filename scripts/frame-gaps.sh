@@ -11,8 +11,8 @@
 # is measured every frame asks for the next one, as an animation does, so a gap between
 # frames is a time in which the window could not have moved.
 #
-# Actions: launch (the first paint: how long after the start of the process the first frame
-# came, then the gaps from it until the window shows the library's rows), poi (a 50,000-point GPI opened by a double-click in the POI
+# Actions: launch (the first paint: how long after the start of the process, as the kernel
+# recorded it, the first frame came, then the gaps from it until the window shows the library's rows), poi (a 50,000-point GPI opened by a double-click in the POI
 # library), folder (a GPX folder of 2,000 files opened by a double-click in the GPX library),
 # route (a GPX file with one route of 40,000 points chosen in the GPX library, drawn on the
 # map), wizard (the import wizard's Next on a 50 MB ride). The inputs come from the

@@ -11,7 +11,9 @@ ApplicationWindow {
     // Three whole columns at the narrowest.
     minimumWidth: Math.max(800, contentView.minimumThreeColumnWidth)
     minimumHeight: 500
-    visible: true
+    // Shown by its loader once the whole scene is made (loadMainWindow), not as the window
+    // object is made with the rest still to come.
+    visible: false
 
     // The device snapshot action of the window, when it offers one.
     readonly property var triggerSnapshot: contentView.snapshotAction

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
 
 namespace wl {
 
@@ -38,7 +39,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // The rows of `folder`; `contentTypes` and `unreadable` (why a file could not be read
-    // or analysed) are keyed by file path.
+    // or analysed) are keyed by file path. The folder listed again changes in place: the rows
+    // that went are removed, those that came inserted and those whose content changed told,
+    // every other row (and its delegate) left alone. Another folder replaces every row.
     void setItems(QList<LibraryGPXItem> items, const QString& folder,
         const QHash<QString, GPXContentTypes>& contentTypes, const QHash<QString, QString>& unreadable);
     // The results of analyses, keyed by file path: the rows of those files in the listed folder
@@ -56,6 +59,12 @@ signals:
     void countChanged();
 
 private:
+    // Changes the rows to `items`, in their order, by removals and insertions only.
+    void moveRowsTo(const QList<LibraryGPXItem>& items);
+    void indexFileRows();
+    // Tells the views that these rows (sorted, each once) show other content.
+    void emitContentChanged(const std::vector<int>& rows);
+
     QList<LibraryGPXItem> m_items;
     QString m_folder;
     QHash<QString, GPXContentTypes> m_contentTypes;

@@ -26,8 +26,10 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 
 using wl::test::click;
 using wl::test::findItem;
@@ -84,6 +86,53 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->property("text").toString(), QStringLiteral("Select a source and load to see content"));
         QVERIFY(label->isVisible());
+    }
+
+    // The window is shown only once its whole scene is made, and stays clear until its first
+    // frame is drawn: the rider never sees it empty.
+    void shownOnlyWithItsFirstFrame()
+    {
+        QQmlApplicationEngine engine;
+        // Whether the window was shown while its scene was still being made: the engine lists
+        // its root object only once the whole scene is made.
+        struct ShowWatch : QObject {
+            QQmlApplicationEngine* engine = nullptr;
+            int shown = 0;
+            int shownUnmade = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show && qobject_cast<QQuickWindow*>(watched)) {
+                    ++shown;
+                    shownUnmade += engine->rootObjects().isEmpty() ? 1 : 0;
+                }
+                return false;
+            }
+        } watch;
+        watch.engine = &engine;
+        qApp->installEventFilter(&watch);
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        qApp->removeEventFilter(&watch);
+        QVERIFY(window);
+        QCOMPARE(watch.shown, 1);
+        QCOMPARE(watch.shownUnmade, 0);
+        QVERIFY(window->isVisible());
+        // Nothing is drawn before the event loop turns.
+        QCOMPARE(window->opacity(), 0.0);
+        const auto swapped = std::make_shared<std::atomic_int>(0);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [swapped] { ++*swapped; }, Qt::DirectConnection);
+        int swappedWhenOpaque = -1;
+        QObject::connect(window, &QWindow::opacityChanged, window, [&](qreal opacity) {
+            if (opacity == 1.0 && swappedWhenOpaque < 0)
+                swappedWhenOpaque = *swapped;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(window->opacity(), 1.0, 20000);
+        QVERIFY2(swappedWhenOpaque >= 1, "the window was made opaque before its first frame was drawn");
+        // Its later frames leave it opaque.
+        QVERIFY(window->isVisible());
+        window->update();
+        QTRY_VERIFY(*swapped > swappedWhenOpaque);
+        QCOMPARE(window->opacity(), 1.0);
     }
 
     // The real main window: empty state, sidebar areas and library areas, the Load menu and

@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -66,6 +67,33 @@ QList<int> changedRows(const QSignalSpy& changed)
             rows.append(row);
     }
     return rows;
+}
+
+// What a listing did to the rows of the table: every reset, removal, insertion and change
+// of content, in order, as "reset", "-first..last", "+first..last" and "~first..last".
+struct RowChanges {
+    QStringList log;
+    explicit RowChanges(QAbstractItemModel* model)
+    {
+        const auto span = [](const QModelIndex& first, const QModelIndex& last) {
+            return QStringLiteral("%1..%2").arg(first.row()).arg(last.row());
+        };
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, [this] { log << "reset"; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model,
+            [this](const QModelIndex&, int first, int last) { log << QStringLiteral("-%1..%2").arg(first).arg(last); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+            [this](const QModelIndex&, int first, int last) { log << QStringLiteral("+%1..%2").arg(first).arg(last); });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, model,
+            [this, span](const QModelIndex& first, const QModelIndex& last) { log << "~" + span(first, last); });
+    }
+};
+
+QStringList rowIds(const LibraryGPXItemListModel& rows)
+{
+    QStringList ids;
+    for (int row = 0; row < rows.count(); ++row)
+        ids.append(rows.data(rows.index(row), LibraryGPXItemListModel::itemIdRole).toString());
+    return ids;
 }
 
 QString thrownText(const std::function<void()>& work)
@@ -265,6 +293,148 @@ private slots:
                 analysed && file % 2 ? QStringLiteral("it is cut short.") : QString());
         }
         QCOMPARE(rows.data(rows.index(0), LibraryGPXItemListModel::contentSymbolsRole).toStringList(), QStringList {});
+    }
+
+    // The folder listed again changes the table in place: the rows that went are removed and
+    // those that came inserted, at their places, the rows whose content changed are told so,
+    // and nothing else; only another folder replaces every row. Files are "f/" and folders
+    // "d/"; what a file shows is "+" when it holds a track, "!" when it could not be read.
+    void listingAgainChangesOnlyTheRowsThatDiffer_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("otherFolder");
+        QTest::addColumn<QStringList>("changes");
+        const QStringList five { "d/sub", "f/a+", "f/b", "f/c!", "f/d", "f/e+" };
+        QTest::newRow("nothing changed") << five << five << false << QStringList {};
+        QTest::newRow("a file came") << five << QStringList { "d/sub", "f/a+", "f/b", "f/bb", "f/c!", "f/d", "f/e+" }
+                                     << false << QStringList { "+3..3" };
+        QTest::newRow("a file went") << five << QStringList { "d/sub", "f/a+", "f/c!", "f/d", "f/e+" } << false
+                                     << QStringList { "-2..2" };
+        QTest::newRow("runs came and went")
+            << five << QStringList { "d/new", "d/sub", "f/0", "f/1", "f/b", "f/c!", "f/z" } << false
+            << QStringList { "-4..5", "-1..1", "+0..0", "+2..3", "+6..6" };
+        QTest::newRow("content changed") << five << QStringList { "d/sub", "f/a+", "f/b+", "f/c", "f/d", "f/e+" }
+                                         << false << QStringList { "~2..3" };
+        QTest::newRow("one came, one went, one changed")
+            << five << QStringList { "d/sub", "f/aa", "f/b", "f/c", "f/d", "f/e+" } << false
+            << QStringList { "-1..1", "+1..1", "~3..3" };
+        QTest::newRow("names that collate alike, in another order")
+            << QStringList { "f/x", "f/y+", "f/z" } << QStringList { "f/y+", "f/x", "f/z" } << false
+            << QStringList { "-1..1", "+0..0" };
+        QTest::newRow("every row replaced")
+            << five << QStringList { "f/p", "f/q" } << false << QStringList { "-0..5", "+0..1" };
+        QTest::newRow("another folder") << five << five << true << QStringList { "reset" };
+    }
+    void listingAgainChangesOnlyTheRowsThatDiffer()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(bool, otherFolder);
+        QFETCH(QStringList, changes);
+        struct Listing {
+            QList<LibraryGPXItem> items;
+            QHash<QString, GPXContentTypes> types;
+            QHash<QString, QString> unreadable;
+        };
+        const auto listing = [](const QStringList& rows, const QString& folder) {
+            Listing result;
+            for (QString row : rows) {
+                const bool track = row.endsWith(u'+');
+                const bool broken = row.endsWith(u'!');
+                if (track || broken)
+                    row.chop(1);
+                const QString name = row.mid(2);
+                result.items.append(row.startsWith(u'd') ? LibraryGPXItem::folder(name) : LibraryGPXItem::file(name));
+                if (track)
+                    result.types.insert(folder + u'/' + name, GPXContentTypes { false, false, true });
+                if (broken)
+                    result.unreadable.insert(folder + u'/' + name, QStringLiteral("it is cut short."));
+            }
+            return result;
+        };
+        const QString folder = QStringLiteral("/library/Rides");
+        const QString second = otherFolder ? QStringLiteral("/library/Other") : folder;
+        LibraryGPXItemListModel rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const Listing first = listing(before, folder);
+        rows.setItems(first.items, folder, first.types, first.unreadable);
+        RowChanges changed(&rows);
+        QSignalSpy counts(&rows, &LibraryGPXItemListModel::countChanged);
+        const Listing next = listing(after, second);
+        rows.setItems(next.items, second, next.types, next.unreadable);
+        QCOMPARE(changed.log, changes);
+        QCOMPARE(counts.size(), before.size() == after.size() ? 0 : 1);
+        QCOMPARE(rows.items(), next.items);
+        QStringList shown;
+        for (int row = 0; row < rows.count(); ++row) {
+            const QModelIndex index = rows.index(row);
+            QString text = rows.data(index, LibraryGPXItemListModel::itemIdRole).toString();
+            if (!rows.data(index, LibraryGPXItemListModel::contentSymbolsRole).toStringList().isEmpty())
+                text += u'+';
+            if (!rows.data(index, LibraryGPXItemListModel::unreadableReasonRole).toString().isEmpty())
+                text += u'!';
+            shown.append(text);
+        }
+        QCOMPARE(shown, after);
+        // A result for a file of the rows as they are now changes its own row.
+        changed.log.clear();
+        const int last = int(next.items.size()) - 1;
+        rows.applyResults({ { second + u'/' + next.items.at(last).name(), GPXContentTypes { true, false, false }, {} } });
+        QCOMPARE(changed.log, QStringList { QStringLiteral("~%1..%1").arg(last) });
+    }
+
+    // The folder shown again (the area shown again, a file imported or deleted meanwhile, a
+    // file that could not be read mended, a batch of analyses arriving) never replaces the
+    // table's rows: only the rows that changed are touched, and the selection stays.
+    void folderListedAgainKeepsItsRows()
+    {
+        Library library;
+        library.folder(QStringLiteral("sub"));
+        library.add(QStringLiteral("ant.gpx"), alpsRide());
+        library.add(QStringLiteral("cat.gpx"), "<gpx><rte>");
+        library.add(QStringLiteral("dog.gpx"), alpsRide());
+        library.add(QStringLiteral("elk.gpx"), alpsRide());
+        QThreadPool analyses;
+        analyses.setMaxThreadCount(2);
+        LibraryGPXFilesViewModel model(library.root(), nullptr, &analyses);
+        LibraryGPXItemListModel& rows = *model.itemModel();
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        awaitTask(model.reload());
+        const auto shows = [&](const QString& name) {
+            const QModelIndex row = rows.index(rows.rowOf(QStringLiteral("f/") + name));
+            return !rows.data(row, LibraryGPXItemListModel::contentSymbolsRole).toStringList().isEmpty()
+                || !rows.data(row, LibraryGPXItemListModel::unreadableReasonRole).toString().isEmpty();
+        };
+        QTRY_VERIFY(shows("ant.gpx") && shows("cat.gpx") && shows("dog.gpx") && shows("elk.gpx"));
+        model.clickRow(QStringLiteral("f/cat.gpx"), Qt::NoModifier);
+        RowChanges changed(&rows);
+
+        // Shown again, nothing changed: nothing is touched.
+        awaitTask(model.reload());
+        QCOMPARE(changed.log, QStringList {});
+
+        std::optional<wl::test::HeldPool> held(&analyses);
+        QVERIFY(QFile::remove(library.root() + QStringLiteral("/ant.gpx")));
+        library.add(QStringLiteral("bee.gpx"), alpsRide());
+        library.add(QStringLiteral("cat.gpx"), alpsRide());
+        awaitTask(model.reload());
+        // ant went and bee came in its row; cat, mended, no longer says it is unreadable.
+        QCOMPARE(rowIds(rows), (QStringList { "d/sub", "f/bee.gpx", "f/cat.gpx", "f/dog.gpx", "f/elk.gpx" }));
+        QCOMPARE(changed.log, (QStringList { "-1..1", "+1..1", "~2..2" }));
+        QVERIFY(!shows("bee.gpx") && !shows("cat.gpx"));
+
+        // The analyses of bee and cat arrive together and change their two rows.
+        changed.log.clear();
+        // Both end before this thread turns again.
+        held.reset();
+        QVERIFY(analyses.waitForDone(20000));
+        QTRY_VERIFY(shows("bee.gpx") && shows("cat.gpx"));
+        QTRY_COMPARE(changed.log, QStringList { "~1..2" });
+        QCOMPARE(rows.data(rows.index(2), LibraryGPXItemListModel::contentSymbolsRole).toStringList().size(), 3);
+        QCOMPARE(model.selectedItemIdList(), QStringList { "f/cat.gpx" });
+        QVERIFY(model.selectedItem() == LibraryGPXItem::file(QStringLiteral("cat.gpx")));
+        QCOMPARE(rows.rowOf(QStringLiteral("f/cat.gpx")), 2);
     }
 
     // Files of one name in different folders are different files: each shows what it holds
