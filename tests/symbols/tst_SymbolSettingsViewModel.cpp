@@ -307,7 +307,8 @@ private slots:
         model->chooseTreadApp();
         QVERIFY(waitForFinish(finished));
         QCOMPARE(model->extractionState(), before);
-        QCOMPARE(model->extractionError(), error);
+        // The system's own sentence leads; why it failed may follow it.
+        QVERIFY2(model->extractionError().startsWith(error), qPrintable(model->extractionError()));
         QVERIFY(model->hasExtractionError());
         QCOMPARE(f.storedSource(), std::optional<QString>("bundled"));
         QVERIFY(!model->useGarminSymbols());

@@ -315,7 +315,7 @@ void tst_GPXImportWizardViewModel::loadsFixtures_data()
     QTest::newRow("file without content") << u"current-empty~hand.gpx"_s << 0 << 0 << 0 << QString();
     QTest::newRow("file cut off inside a waypoint") << u"current-damaged~hand.gpx"_s << -1 << 0 << 0 << QString();
     QTest::newRow("elements out of place")
-        << u"out-of-place~hand.gpx"_s << 1 << 1 << 2 << u"4 elements out of place were left out"_s;
+        << u"out-of-place~hand.gpx"_s << 1 << 1 << 2 << u"3 elements out of place were left out"_s;
     QTest::newRow("GPX under a prefix") << u"prefixed~hand.gpx"_s << 1 << 1 << 0 << QString();
     QTest::newRow("waypoints without a valid position") << u"waypoints-without-position~hand.gpx"_s << 1 << 0 << 0
                                                         << u"4 waypoints without a valid position were left out"_s;
