@@ -44,7 +44,9 @@ if [ ! -s "$objects" ]; then
 fi
 
 # The symbols that open, map, copy or decode a file by its path, as nm -C prints them; the
-# first field is the short name the allow-list uses. Writes count too: they go through the
+# first field is the short name the allow-list uses. A family shares one name, so that a tree
+# built with optimisation (which calls a stream's buffer or a QSaveFile's own open directly
+# where an unoptimised one goes through the virtual call or the stream) needs the same list. Writes count too: they go through the
 # atomic write in platform/, so that an open anywhere else is always a finding.
 symbols='
 open            ^(open|open64|__open_2|__open64_2)$
@@ -52,12 +54,10 @@ openat          ^(openat|openat64|__openat_2|__openat64_2|openat2)$
 creat           ^(creat|creat64)$
 fopen           ^(fopen|fopen64|freopen|freopen64)$
 mmap            ^(mmap|mmap64)$
-QFile::open     ^QFile::open\(
-QSaveFile::open ^QSaveFile::open\(
+QFile::open     ^(QFile|QSaveFile)::open\(
 QFile::copy     ^QFile::copy\(
 QFileDevice::map ^QFileDevice::map\(
-std::fstream    ^(typeinfo for |vtable for |VTT for )?std::basic_(i|o|)fstream<
-std::filebuf    ^std::basic_filebuf<.*>::open\(
+std::fstream    ^((typeinfo for |vtable for |VTT for )?std::basic_[io]?fstream<|std::basic_filebuf<.*>::open\()
 std::filesystem::copy ^std::filesystem::(copy|copy_file)\(
 QImage(path)    ^QImage::QImage\((QString|char) const
 QImage::load    ^QImage::load\(QString const&

@@ -16,8 +16,8 @@ Item {
     }
 
     function askDelete() {
-        deleteMessage = viewModel.deleteQuestion()
-        deleteShown = true
+        alerts.deleteMessage = alerts.viewModel.deleteQuestion()
+        alerts.deleteShown = true
     }
 
     NameAlert {
