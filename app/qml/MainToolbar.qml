@@ -15,7 +15,20 @@ ToolBar {
     // What the middle of the toolbar shows; nothing leaves it empty.
     property Component principalContent: null
 
+    // One height in every area, an area without buttons (the symbols) included: the toolbar
+    // is as high as a command button, so that nothing under it moves when the area changes.
+    // (The measured button is no child item, so the bar's content stays its one row.)
+    contentHeight: Math.max(row.implicitHeight, toolbar.buttonHeight.implicitHeight)
+    readonly property ToolButton buttonHeight: ToolButton {
+        visible: false
+        icon.source: AppIcons.url("chevron.down")
+        icon.width: 18
+        icon.height: 18
+        display: AbstractButton.IconOnly
+    }
+
     RowLayout {
+        id: row
         anchors.fill: parent
         spacing: 4
 

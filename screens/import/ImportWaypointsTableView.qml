@@ -20,6 +20,10 @@ Item {
     readonly property ImportWaypointsTableModel rows: pageModel.table
     readonly property bool poi: step !== null && step.exportAsPOI
 
+    // How much of the table the page it sits in has scrolled out of view above: the column
+    // titles come down by as much, so that they stay over the rows still in view.
+    property real scrolledAway: 0
+
     // The header and every row.
     implicitHeight: header.height + (rows ? rows.rowCount : 0) * 28
 
@@ -53,6 +57,8 @@ Item {
         objectName: "waypointsTableHeader"
         anchors.left: parent.left
         anchors.right: parent.right
+        y: Math.max(0, Math.min(tableView.scrolledAway, tableView.height - height))
+        z: 1
         height: 26
         color: palette.button
         clip: true
@@ -80,10 +86,12 @@ Item {
     TableView {
         id: table
         objectName: "waypointsTable"
-        anchors.top: header.bottom
+        // Under the header's own place: the header, come down over the rows, covers the
+        // rows just under the page's top edge, which come back as the page scrolls back.
+        y: header.height
+        height: Math.max(0, parent.height - y)
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         // The rows come once the page is made, on a turn of their own, and the first screen

@@ -124,6 +124,7 @@ Item {
                     padding: 0
                 }
                 Loader {
+                    id: tableSlot
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // The header and three rows at least; a longer list as high as the page
@@ -135,6 +136,7 @@ Item {
                     sourceComponent: ImportWaypointsTableView {
                         pageModel: waypointsPage
                         pageMade: page.made
+                        scrolledAway: scroller.contentY - tableSlot.y
                     }
                 }
                 MenuSeparator {

@@ -1,5 +1,7 @@
 #include "screens/librarypoi/POIWaypointListModel.h"
 
+#include "model/POIPointName.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ QVariant POIWaypointListModel::data(const QModelIndex& index, int role) const
         return waypoint.id.toString(QUuid::WithoutBraces).toUpper();
     case Qt::DisplayRole:
     case nameRole:
-        return waypoint.name;
+        return shownPOIPointName(waypoint.name);
     case latitudeRole:
         return waypoint.coordinate.latitude;
     case longitudeRole:

@@ -12,6 +12,7 @@
 #include "formats/poi/POIPackageStore.h"
 #include "model/ImportDefaults.h"
 #include "model/POIImportEntry.h"
+#include "model/POIPointName.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AppFolders.h"
@@ -753,9 +754,10 @@ QString GeneratePOIWindowViewModel::partialExportMessage(
 
 QString GeneratePOIWindowViewModel::failureSubject(const QString& name, int row)
 {
-    if (!name.trimmed().isEmpty())
-        return name;
-    return row > 0 ? QStringLiteral("Unnamed point in row %1").arg(row) : QStringLiteral("Unnamed point");
+    const QString shown = shownPOIPointName(name);
+    if (!name.trimmed().isEmpty() || row <= 0)
+        return shown;
+    return QStringLiteral("%1 in row %2").arg(shown).arg(row);
 }
 
 QString GeneratePOIWindowViewModel::subjectOf(const QUuid& id, const QString& name) const

@@ -124,15 +124,29 @@ Pane {
                     }
                 }
                 Label {
+                    id: titleLabel
                     objectName: "overlayTitle"
+                    // The widest word of the name: a name breaks only between its words, and
+                    // inside a word only when that word alone is longer than the line.
+                    readonly property real widestWord: {
+                        let widest = 0
+                        for (const word of text.split(/\s+/))
+                            widest = Math.max(widest, titleMetrics.advanceWidth(word))
+                        return widest
+                    }
                     Layout.fillWidth: true
                     text: model.title
                     textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 15
                     maximumLineCount: 2
-                    wrapMode: Text.Wrap
+                    wrapMode: widestWord > width ? Text.Wrap : Text.WordWrap
                     elide: Text.ElideRight
+
+                    FontMetrics {
+                        id: titleMetrics
+                        font: titleLabel.font
+                    }
                 }
                 // Read mode
                 Button {

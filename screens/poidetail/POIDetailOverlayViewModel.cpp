@@ -1,5 +1,6 @@
 #include "screens/poidetail/POIDetailOverlayViewModel.h"
 
+#include "model/POIPointName.h"
 #include "platform/GuardedImageRead.h"
 #include "screens/poidetail/POIDescriptionMarkup.h"
 #include "screens/poidetail/POISpeechSource.h"
@@ -142,7 +143,7 @@ QString POIDetailOverlayViewModel::waypointText(const QString& key) const
 
 QString POIDetailOverlayViewModel::title() const
 {
-    return isEditing() ? draftName() : waypointText(nameKey);
+    return shownPOIPointName(isEditing() ? draftName() : waypointText(nameKey));
 }
 
 QString POIDetailOverlayViewModel::latitudeText() const

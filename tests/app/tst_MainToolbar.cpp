@@ -277,6 +277,44 @@ private slots:
         QTest::qWait(2 * delay);
     }
 
+    // The toolbar keeps one height whatever the area shows in it (the symbols show no
+    // buttons): going into the symbols and out again moves nothing in the window.
+    void theToolbarKeepsOneHeightAcrossAreas()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine);
+        QVERIFY(window);
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        QVERIFY(appState);
+        QQuickItem* bar = findItem(window, QStringLiteral("mainToolbar"));
+        QVERIFY(bar);
+
+        const auto show = [&](const QString& area) {
+            const QString row = QStringLiteral("libraryRow_") + area;
+            QTRY_VERIFY2(isShown(findItem(window, row)), qPrintable(row));
+            click(window, findItem(window, row));
+            QTRY_COMPARE(appState->selectedLibraryAreaText(), area);
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+        };
+        const auto geometry = [&] {
+            QQuickItem* content = findItem(window, QStringLiteral("contentView"));
+            if (!content)
+                return QStringLiteral("no content view");
+            return QStringLiteral("toolbar %1 high, content at %2, %3 high")
+                .arg(bar->height())
+                .arg(content->mapToScene(QPointF()).y())
+                .arg(content->height());
+        };
+
+        show(QStringLiteral("gpxFiles"));
+        QVERIFY2(bar->height() > 0, "the toolbar is shown");
+        const QString before = geometry();
+        show(QStringLiteral("symbols"));
+        QCOMPARE(geometry(), before);
+        show(QStringLiteral("gpxFiles"));
+        QCOMPARE(geometry(), before);
+    }
+
     void aSelectedRideIsTitledInTheToolbar_data()
     {
         QTest::addColumn<QString>("row");

@@ -483,8 +483,33 @@ private slots:
                     qPrintable(u"%1 lies over %2"_s.arg(parts.at(j), parts.at(i))));
             }
         }
+        // The column titles stay over the rows in view as the page scrolls the table's top
+        // away, down to the page's end.
+        QQuickItem* tablePart = findShownItem(wizard, u"importWaypointsTableView"_s);
+        QVERIFY(tablePart);
+        const auto titlesInView = [&](const QString& where) {
+            const QRectF view = test::sceneRect(scroller);
+            const QRectF titles = test::sceneRect(findShownItem(wizard, u"waypointsTableHeader"_s));
+            const QRectF rows = test::sceneRect(table).intersected(view);
+            return view.adjusted(-0.5, -0.5, 0.5, 0.5).contains(titles) && titles.top() <= rows.top() + 0.5
+                ? QString()
+                : u"%1: titles at %2..%3, rows in view at %4..%5, page %6..%7"_s.arg(where)
+                      .arg(titles.top())
+                      .arg(titles.bottom())
+                      .arg(rows.top())
+                      .arg(rows.bottom())
+                      .arg(view.top())
+                      .arg(view.bottom());
+        };
+        scroller->setProperty("contentY",
+            std::min(scroller->property("contentY").toDouble() + test::sceneRect(tablePart).top()
+                    - test::sceneRect(scroller).top() + 60,
+                scroller->property("contentHeight").toDouble() - scroller->height()));
+        QVERIFY(QQuickTest::qWaitForPolish(wizard));
+        QCOMPARE(titlesInView(u"the table's top scrolled away"_s), QString());
         // The formats below the table come into view as the page scrolls to its end.
         QVERIFY(scrollToTheEnd());
+        QCOMPARE(titlesInView(u"the page's end"_s), QString());
         const QRectF formats = test::sceneRect(findShownItem(wizard, u"waypointExportFormatView"_s));
         QVERIFY2(test::sceneRect(scroller).adjusted(-0.5, -0.5, 0.5, 0.5).contains(formats),
             qPrintable(u"the import formats stay out of view at the page's end"_s));

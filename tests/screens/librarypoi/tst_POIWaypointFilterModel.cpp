@@ -57,6 +57,8 @@ private slots:
         QTest::newRow("lower case finds capitals") << mixed << "poi" << QStringList { "POI 2", "poi 3", "POI 10" };
         QTest::newRow("capitals find lower case") << mixed << "CAF" << QStringList { "Café Central" };
         QTest::newRow("accents count") << mixed << "cafe" << QStringList {};
+        QTest::newRow("a point without a name is called so")
+            << QStringList { "Pass", "", "  " } << "" << QStringList { "Unnamed point", "Unnamed point", "Pass" };
         QTest::newRow("one space is a search") << QStringList { "Pass", "Bridge", "Old mill" } << " "
                                                << QStringList { "Old mill" };
         QTest::newRow("equal names keep the file's order")

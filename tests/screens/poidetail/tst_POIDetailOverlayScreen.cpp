@@ -444,6 +444,37 @@ private slots:
 
     // A symbol bitmap of any pixel size stands in the symbol row's 40-point square, its
     // proportions kept.
+    // The header breaks a name of several words only between them; a single word longer than
+    // the line breaks where it must rather than run past the buttons.
+    void theHeaderBreaksANameBetweenWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("aWordIsLongerThanTheLine");
+        QTest::newRow("several words") << QStringLiteral("5144SUMMIT Lookout Tower Car Park North Entrance") << false;
+        QTest::newRow("one long word") << QStringLiteral("5144SUMMITLOOKOUTTOWERCARPARKNORTHENTRANCE") << true;
+    }
+
+    void theHeaderBreaksANameBetweenWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, aWordIsLongerThanTheLine);
+        showRecord({ { QStringLiteral("name"), name } });
+        QQuickItem* title = findShownItem(window, QStringLiteral("overlayTitle"));
+        QVERIFY(title);
+        QTRY_COMPARE(title->property("text").toString(), name);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY2(title->property("lineCount").toInt() >= 2, "the name must be long enough to wrap");
+        // Qt's values of Text.wrapMode: WordWrap never breaks inside a word, Wrap breaks at a
+        // word boundary where it can and anywhere otherwise.
+        constexpr int wordWrap = 1;
+        constexpr int wrapAnywhereIfNeeded = 4;
+        QCOMPARE(title->property("wrapMode").toInt(), aWordIsLongerThanTheLine ? wrapAnywhereIfNeeded : wordWrap);
+        QVERIFY2(title->property("contentWidth").toReal() <= title->width() + 0.5,
+            qPrintable(QStringLiteral("%1 > %2").arg(title->property("contentWidth").toReal()).arg(title->width())));
+        test::saveScreenshot(
+            window, QStringLiteral("poi-detail-long-name-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    }
+
     void drawsASymbolBitmapInTheRowsSquare_data()
     {
         QTest::addColumn<QSize>("pixels");

@@ -239,6 +239,24 @@ private slots:
         QCOMPARE(overlay.title(), QStringLiteral("Alpha"));
     }
 
+    // A point without a name is headed as the lists call it; its draft's name field stays empty.
+    void anUnnamedPointIsHeadedSo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("white space") << QStringLiteral("  ");
+    }
+
+    void anUnnamedPointIsHeadedSo()
+    {
+        QFETCH(QString, name);
+        POIDetailOverlayViewModel overlay;
+        overlay.setWaypoint(waypointRecord("A", name));
+        QCOMPARE(overlay.title(), QStringLiteral("Unnamed point"));
+        overlay.setEditDraft(draftRecord(name));
+        QCOMPARE(overlay.title(), QStringLiteral("Unnamed point"));
+    }
+
     void draftEdits_data()
     {
         QTest::addColumn<QString>("key");
