@@ -8,6 +8,7 @@
 #include "formats/gpi/GPIBuildError.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/gpx/GPXImportParser.h"
+#include "formats/poi/POIPackageAssetFailure.h"
 #include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/ImportDefaults.h"
@@ -687,17 +688,19 @@ QCoro::Task<std::optional<GeneratePOIWindowViewModel::AudioMap>> GeneratePOIWind
         // A name the synthesiser speaks as silence ("", "...", a lone symbol) costs that
         // point its sound only; the other points still go out with theirs.
         std::optional<TemporaryAudioFile> rendered;
-        std::optional<QString> failure;
+        std::exception_ptr failure;
         try {
             rendered = co_await speech(rows[i].name);
         } catch (...) {
-            failure = currentErrorText();
+            failure = std::current_exception();
         }
         if (!self || self->m_audioGeneration != audioGeneration)
             co_return std::nullopt;
         if (!rendered) {
-            printLine(logTag + QStringLiteral("TTS failed for \"") + rows[i].name + QStringLiteral("\": ") + *failure);
-            map.failures.append(subjectOf(rows[i].id, rows[i].name) + QStringLiteral(": audio (") + *failure + u')');
+            printLine(logTag + QStringLiteral("TTS failed for \"") + rows[i].name + QStringLiteral("\": ")
+                + errorDescription(failure));
+            map.failures.append(
+                describePOIPackageAssetFailure(subjectOf(rows[i].id, rows[i].name), POIPackageAsset::audio, failure));
             continue;
         }
         TemporaryAudioFile mp3 = std::move(*rendered);
