@@ -45,14 +45,17 @@ Wording wordingOf(const std::exception_ptr& error)
 
 } // namespace
 
-QString describePOIPackageAssetFailure(const QString& point, POIPackageAsset asset, const std::exception_ptr& error)
+QString describePOIPackageAssetError(const std::exception_ptr& error)
 {
     const Wording wording = wordingOf(error);
+    return wording.advice.isEmpty() ? wording.description
+                                    : wording.advice + QStringLiteral(" Detail: ") + wording.description;
+}
+
+QString describePOIPackageAssetFailure(const QString& point, POIPackageAsset asset, const std::exception_ptr& error)
+{
     const QString what = asset == POIPackageAsset::image ? QStringLiteral("image") : QStringLiteral("audio");
-    const QString detail = wording.advice.isEmpty()
-        ? wording.description
-        : wording.advice + QStringLiteral(" Detail: ") + wording.description;
-    return point + QStringLiteral(": ") + what + QStringLiteral(" (") + detail + u')';
+    return point + QStringLiteral(": ") + what + QStringLiteral(" (") + describePOIPackageAssetError(error) + u')';
 }
 
 } // namespace wl

@@ -13,4 +13,7 @@ enum class POIPackageAsset { image, audio };
 // the error's own description after it as the detail.
 QString describePOIPackageAssetFailure(const QString& point, POIPackageAsset asset, const std::exception_ptr& error);
 
+// The same words without the point and kind, for an alert about the one point being edited.
+QString describePOIPackageAssetError(const std::exception_ptr& error);
+
 } // namespace wl
