@@ -32,6 +32,7 @@
 #include <QMetaProperty>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
@@ -769,8 +770,14 @@ QString GeneratePOIWindowViewModel::subjectOf(const QUuid& id, const QString& na
 QString GeneratePOIWindowViewModel::assetFailure(
     const QUuid& id, const QString& name, QStringView kind, const QString& fileName, const QString& why) const
 {
-    return subjectOf(id, name) + QStringLiteral(": ") + kind.toString() + QStringLiteral(" (\"") + fileName
-        + QStringLiteral("\" ") + why + u')';
+    // A package names its pictures and sounds by a number of its own, which tells the rider
+    // nothing: the point's own picture or sound is named instead.
+    const bool packageName = !QUuid::fromString(QFileInfo(fileName).completeBaseName()).isNull();
+    const QString file = !packageName ? u'"' + fileName + u'"'
+        : kind == u"image"            ? QStringLiteral("its picture")
+                                      : QStringLiteral("its sound");
+    return subjectOf(id, name) + QStringLiteral(": ") + kind.toString() + QStringLiteral(" (") + file + u' ' + why
+        + u')';
 }
 
 QStringList GeneratePOIWindowViewModel::refusedLinkFailures(const QList<GeneratePOIEntry>& rows, bool withSounds) const

@@ -841,6 +841,10 @@ private slots:
         QTest::newRow("wav sound") << link("TourGuide/gone.wav") << "" << "Gone: audio (\"gone.wav\" is a WAV sound";
         QTest::newRow("picture that does not decode")
             << link("broken.jpg") << "" << "Gone: image (\"broken.jpg\" could not be read as a picture)";
+        // A library package's picture goes by the package's own number for it: the point is named.
+        QTest::newRow("package picture that does not decode")
+            << link("Cafes.wlpoi/images/6f3a0c52-93c4-4d8e-a1b2-0c5d7e9f1a2b.jpg") << ""
+            << "Gone: image (its picture could not be read as a picture)";
     }
 
     void partialExportSaysWhatIsMissing()
@@ -850,6 +854,8 @@ private slots:
         QFETCH(QString, expected);
         writeJPEG(workPath(QStringLiteral("ride/gone.jpg")));
         put(workPath(QStringLiteral("ride/broken.jpg")), QByteArray("\xFF\xD8\xFF\xE0 not a picture after all"));
+        put(workPath(QStringLiteral("ride/Cafes.wlpoi/images/6f3a0c52-93c4-4d8e-a1b2-0c5d7e9f1a2b.jpg")),
+            QByteArray("\xFF\xD8\xFF\xE0 not a picture after all"));
         put(workPath(QStringLiteral("ride/TourGuide/gone.wav")), "RIFF");
         load(QStringLiteral("ride/ride.gpx"),
             gpxWithWaypoints(waypoint(QStringLiteral("Gone"), 1, 1, links) + waypoint(QStringLiteral("Fine"), 1, 1)));
@@ -858,7 +864,7 @@ private slots:
             QFile::remove(workPath(QStringLiteral("ride/") + removed));
         // The picture decoder notes the broken picture it was given, besides our message.
         std::optional<test::ExpectedMessage> decoderNote;
-        if (links.contains(QStringLiteral("broken.jpg")))
+        if (links.contains(QStringLiteral("broken.jpg")) || links.contains(QStringLiteral("images/")))
             decoderNote.emplace(QtWarningMsg, QRegularExpression(QStringLiteral("^JPEG datastream contains no image")));
         awaitTask(model->generate());
         decoderNote.reset();
