@@ -30,6 +30,13 @@ POIPackageStoreError POIPackageStoreError::assetEncodeFailed(const QUrl& asset, 
             + underlyingDescription };
 }
 
+POIPackageStoreError POIPackageStoreError::soundNotMono(const QUrl& asset, const QString& underlyingDescription)
+{
+    POIPackageStoreError error = assetEncodeFailed(asset, underlyingDescription);
+    error.m_soundNotMono = true;
+    return error;
+}
+
 POIPackageStoreError POIPackageStoreError::fileSystemError(const QString& underlyingDescription)
 {
     return { Kind::fileSystemError, underlyingDescription, {},

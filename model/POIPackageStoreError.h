@@ -16,6 +16,9 @@ public:
     static POIPackageStoreError invalidPackage(const QString& reason);
     static POIPackageStoreError invalidGPX(const QString& underlyingDescription);
     static POIPackageStoreError assetEncodeFailed(const QUrl& asset, const QString& underlyingDescription);
+    // An assetEncodeFailed whose sound has more than one channel: the rider can mend that
+    // file, so it is told apart from the other failures of the encoding.
+    static POIPackageStoreError soundNotMono(const QUrl& asset, const QString& underlyingDescription);
     static POIPackageStoreError fileSystemError(const QString& underlyingDescription);
 
     Kind kind() const { return m_kind; }
@@ -23,6 +26,7 @@ public:
     const QString& detail() const { return m_detail; }
     // The asset of assetEncodeFailed; empty for the others.
     const QUrl& assetURL() const { return m_asset; }
+    bool isSoundNotMono() const { return m_soundNotMono; }
 
     QString errorDescription() const { return QString::fromStdString(what()); }
 
@@ -32,6 +36,7 @@ private:
     Kind m_kind;
     QString m_detail;
     QUrl m_asset;
+    bool m_soundNotMono = false;
 };
 
 } // namespace wl

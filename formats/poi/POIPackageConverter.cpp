@@ -3,6 +3,7 @@
 #include "formats/gpi/BMPEncoder.h"
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/FolderSwap.h"
+#include "formats/poi/POIPackageAssetFailure.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/ConcurrentTask.h"
@@ -35,6 +36,16 @@ QString describe(const std::exception& error)
     if (const auto* store = dynamic_cast<const POIPackageStoreError*>(&error))
         return store->errorDescription();
     return QString::fromUtf8(error.what());
+}
+
+// The failure is a std::exception: only those are caught into it.
+QString describeFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return describe(e);
+    }
 }
 
 bool existsAt(const QString& path)
@@ -231,29 +242,31 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
         const QString name = package.waypoints[index].name;
         const PendingAssets assets = pending.value(id);
         if (assets.imageURL) {
-            std::optional<QString> failure;
+            std::exception_ptr failure;
             try {
                 // Pictures and sounds of the file were written by its read a moment ago,
                 // into a folder of this program's own.
                 co_await store.attachImage(id, GuardedPath(assets.imageURL->toLocalFile()), package);
-            } catch (const std::exception& error) {
-                failure = describe(error);
+            } catch (const std::exception&) {
+                failure = std::current_exception();
             }
             if (failure) {
-                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ") + *failure);
-                conversion.failures.append(name + QStringLiteral(": image (") + *failure + u')');
+                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ")
+                    + describeFailure(failure));
+                conversion.failures.append(describePOIPackageAssetFailure(name, POIPackageAsset::image, failure));
             }
         }
         if (assets.audioURL) {
-            std::optional<QString> failure;
+            std::exception_ptr failure;
             try {
                 co_await store.attachAudio(id, GuardedPath(assets.audioURL->toLocalFile()), package);
-            } catch (const std::exception& error) {
-                failure = describe(error);
+            } catch (const std::exception&) {
+                failure = std::current_exception();
             }
             if (failure) {
-                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ") + *failure);
-                conversion.failures.append(name + QStringLiteral(": audio (") + *failure + u')');
+                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ")
+                    + describeFailure(failure));
+                conversion.failures.append(describePOIPackageAssetFailure(name, POIPackageAsset::audio, failure));
             }
         }
     }

@@ -394,7 +394,11 @@ QCoro::Task<void> POIPackageStore::attachAudio(QUuid waypointID, GuardedPath sou
             } catch (const std::exception& error) {
                 FolderSwap::removeItem(copy);
                 FolderSwap::removeItem(partial);
-                throw POIPackageStoreError::assetEncodeFailed(sourceURL, QString::fromUtf8(error.what()));
+                const QString description = QString::fromUtf8(error.what());
+                const auto* encoder = dynamic_cast<const MP3Encoder::Error*>(&error);
+                if (encoder && encoder->kind() == MP3Encoder::Error::Kind::nonMonoSource)
+                    throw POIPackageStoreError::soundNotMono(sourceURL, description);
+                throw POIPackageStoreError::assetEncodeFailed(sourceURL, description);
             }
             FolderSwap::removeItem(copy);
         };

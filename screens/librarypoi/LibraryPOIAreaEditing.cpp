@@ -3,6 +3,7 @@
 // (POIPackageWorkingCopy), so a failure at any step leaves the package as it was.
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 
+#include "formats/poi/POIPackageAssetFailure.h"
 #include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/StandardOutput.h"
@@ -451,8 +452,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::saveWaypointEdit()
         step = QStringLiteral("Failed to save package: ");
         progress(QStringLiteral("Saving package…"));
         saved = co_await commitPackage(std::move(package), std::move(copy));
-    } catch (const std::exception& error) {
-        failure = QString::fromStdString(error.what());
+    } catch (const std::exception&) {
+        failure = describePOIPackageAssetError(std::current_exception());
     }
     if (!self)
         co_return;

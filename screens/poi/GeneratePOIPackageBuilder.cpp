@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceServiceError.h"
 #include "formats/poi/FolderSwap.h"
+#include "formats/poi/POIPackageAssetFailure.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackage.h"
 #include "model/POIPackageStoreError.h"
@@ -151,29 +152,31 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
         if (assets.imageURL) {
             ++imageCount;
             report(QStringLiteral("Attaching image %1/%2…").arg(imageCount).arg(imageTotal));
-            std::optional<QString> failure;
+            std::exception_ptr failure;
             try {
                 co_await store->attachImage(id, sourceOf(*assets.imageURL), package);
             } catch (...) {
-                failure = errorText();
+                failure = std::current_exception();
             }
             if (failure) {
-                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ") + *failure);
-                output.failures.append(subjectName + QStringLiteral(": image (") + *failure + u')');
+                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ")
+                    + errorDescription(failure));
+                output.failures.append(describePOIPackageAssetFailure(subjectName, POIPackageAsset::image, failure));
             }
         }
         if (assets.audioURL) {
             ++audioCount;
             report(QStringLiteral("Attaching audio %1/%2…").arg(audioCount).arg(audioTotal));
-            std::optional<QString> failure;
+            std::exception_ptr failure;
             try {
                 co_await store->attachAudio(id, sourceOf(*assets.audioURL), package);
             } catch (...) {
-                failure = errorText();
+                failure = std::current_exception();
             }
             if (failure) {
-                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ") + *failure);
-                output.failures.append(subjectName + QStringLiteral(": audio (") + *failure + u')');
+                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ")
+                    + errorDescription(failure));
+                output.failures.append(describePOIPackageAssetFailure(subjectName, POIPackageAsset::audio, failure));
             }
         }
         const std::optional<QUuid> custom = package.waypoints[index].symbol.customSymbolId();

@@ -8,6 +8,7 @@
 #include "formats/gpi/GPIBuildError.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/gpx/GPXImportParser.h"
+#include "formats/poi/POIPackageAssetFailure.h"
 #include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/ImportDefaults.h"
@@ -32,6 +33,7 @@
 #include <QMetaProperty>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
@@ -688,17 +690,19 @@ QCoro::Task<std::optional<GeneratePOIWindowViewModel::AudioMap>> GeneratePOIWind
         // A name the synthesiser speaks as silence ("", "...", a lone symbol) costs that
         // point its sound only; the other points still go out with theirs.
         std::optional<TemporaryAudioFile> rendered;
-        std::optional<QString> failure;
+        std::exception_ptr failure;
         try {
             rendered = co_await speech(rows[i].name);
         } catch (...) {
-            failure = currentErrorText();
+            failure = std::current_exception();
         }
         if (!self || self->m_audioGeneration != audioGeneration)
             co_return std::nullopt;
         if (!rendered) {
-            printLine(logTag + QStringLiteral("TTS failed for \"") + rows[i].name + QStringLiteral("\": ") + *failure);
-            map.failures.append(subjectOf(rows[i].id, rows[i].name) + QStringLiteral(": audio (") + *failure + u')');
+            printLine(logTag + QStringLiteral("TTS failed for \"") + rows[i].name + QStringLiteral("\": ")
+                + errorDescription(failure));
+            map.failures.append(
+                describePOIPackageAssetFailure(subjectOf(rows[i].id, rows[i].name), POIPackageAsset::audio, failure));
             continue;
         }
         TemporaryAudioFile mp3 = std::move(*rendered);
@@ -768,8 +772,14 @@ QString GeneratePOIWindowViewModel::subjectOf(const QUuid& id, const QString& na
 QString GeneratePOIWindowViewModel::assetFailure(
     const QUuid& id, const QString& name, QStringView kind, const QString& fileName, const QString& why) const
 {
-    return subjectOf(id, name) + QStringLiteral(": ") + kind.toString() + QStringLiteral(" (\"") + fileName
-        + QStringLiteral("\" ") + why + u')';
+    // A package names its pictures and sounds by a number of its own, which tells the rider
+    // nothing: the point's own picture or sound is named instead.
+    const bool packageName = !QUuid::fromString(QFileInfo(fileName).completeBaseName()).isNull();
+    const QString file = !packageName ? u'"' + fileName + u'"'
+        : kind == u"image"            ? QStringLiteral("its picture")
+                                      : QStringLiteral("its sound");
+    return subjectOf(id, name) + QStringLiteral(": ") + kind.toString() + QStringLiteral(" (") + file + u' ' + why
+        + u')';
 }
 
 QStringList GeneratePOIWindowViewModel::refusedLinkFailures(const QList<GeneratePOIEntry>& rows, bool withSounds) const

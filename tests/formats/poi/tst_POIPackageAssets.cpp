@@ -207,6 +207,7 @@ private slots:
         });
         QCOMPARE(error.errorDescription(),
             "Failed to encode asset at " + source("photo.jpg") + ": Image re-encode failed for photo.jpg");
+        QVERIFY(!error.isSoundNotMono());
         QCOMPARE(log, "[POIPackageAssetEncoder] NSImage load failed for " + source("photo.jpg").toUtf8() + "\n");
         QCOMPARE(test::readFile(path), before);
     }
@@ -378,6 +379,8 @@ private slots:
         QCOMPARE(error.errorDescription(),
             "Failed to encode asset at " + source("stereo.wav")
                 + ": MP3Encoder requires mono PCM input (got 2 channels).");
+        // Told apart from the other failures of the encoding: the rider can mend this one.
+        QVERIFY(error.isSoundNotMono());
         QCOMPARE(package, unchanged);
         QCOMPARE(entries(folderOf(package) + "/audio"), QStringList { uuidText(pointID) + ".mp3" });
         QCOMPARE(test::readFile(folderOf(package) + "/audio/" + uuidText(pointID) + ".mp3"),

@@ -483,6 +483,27 @@ private slots:
         QVERIFY(QDir(t.path(QStringLiteral("Cafes.wlpoi/images"))).entryList(QDir::Files).isEmpty());
     }
 
+    // A sound the package cannot carry: the alert leads with what the rider can do about the
+    // file, the encoder's own words after it, and the edit stays for another try.
+    void aStereoSoundSaysHowToMendIt()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        const QString stereo = t.files.filePath(QStringLiteral("stereo.wav"));
+        test::writeSine(stereo, 22050, 2, 0.2);
+        t.model->setDraftValue(QStringLiteral("audioURL"), QUrl::fromLocalFile(stereo));
+        awaitTask(t.model->saveWaypointEdit());
+        QCOMPARE(t.model->errorMessageText(),
+            QStringLiteral("Failed to update audio: \"stereo.wav\" was left out: sounds must be mono. Export it as "
+                           "mono from a sound editor and choose it again. Detail: Failed to encode asset at ")
+                + stereo + QStringLiteral(": MP3Encoder requires mono PCM input (got 2 channels)."));
+        QVERIFY(t.model->isEditingPackageWaypoint());
+        QVERIFY(!t.readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.at(0).audioRelativePath);
+        QVERIFY(t.leftovers().isEmpty());
+    }
+
     void aFailedSaveLeavesThePackageAsItWas()
     {
         Library t;

@@ -708,8 +708,10 @@ private slots:
         QVERIFY2(message.section(u'\n', 0, 0).endsWith(QStringLiteral("It holds all 2 points, but not everything went in:")),
             qPrintable(message));
         QCOMPARE(message.section(u'\n', 1),
-            subject + QStringLiteral(": audio (")
-                + QString::fromUtf8(TTSPCMRecorder::RenderError::noAudioDelivered().what()) + u')');
+            subject
+                + QStringLiteral(": audio (no spoken alert could be made from the point's name. Give it a name of "
+                                 "words the voice can say, or choose a sound for it yourself. Detail: TTS produced "
+                                 "no audio — the utterance may be empty or unsupported by the selected voice.)"));
         QVERIFY(!session->shouldClose());
         QVERIFY(!session->isGenerating());
 
@@ -839,6 +841,10 @@ private slots:
         QTest::newRow("wav sound") << link("TourGuide/gone.wav") << "" << "Gone: audio (\"gone.wav\" is a WAV sound";
         QTest::newRow("picture that does not decode")
             << link("broken.jpg") << "" << "Gone: image (\"broken.jpg\" could not be read as a picture)";
+        // A library package's picture goes by the package's own number for it: the point is named.
+        QTest::newRow("package picture that does not decode")
+            << link("Cafes.wlpoi/images/6f3a0c52-93c4-4d8e-a1b2-0c5d7e9f1a2b.jpg") << ""
+            << "Gone: image (its picture could not be read as a picture)";
     }
 
     void partialExportSaysWhatIsMissing()
@@ -848,6 +854,8 @@ private slots:
         QFETCH(QString, expected);
         writeJPEG(workPath(QStringLiteral("ride/gone.jpg")));
         put(workPath(QStringLiteral("ride/broken.jpg")), QByteArray("\xFF\xD8\xFF\xE0 not a picture after all"));
+        put(workPath(QStringLiteral("ride/Cafes.wlpoi/images/6f3a0c52-93c4-4d8e-a1b2-0c5d7e9f1a2b.jpg")),
+            QByteArray("\xFF\xD8\xFF\xE0 not a picture after all"));
         put(workPath(QStringLiteral("ride/TourGuide/gone.wav")), "RIFF");
         load(QStringLiteral("ride/ride.gpx"),
             gpxWithWaypoints(waypoint(QStringLiteral("Gone"), 1, 1, links) + waypoint(QStringLiteral("Fine"), 1, 1)));
@@ -856,7 +864,7 @@ private slots:
             QFile::remove(workPath(QStringLiteral("ride/") + removed));
         // The picture decoder notes the broken picture it was given, besides our message.
         std::optional<test::ExpectedMessage> decoderNote;
-        if (links.contains(QStringLiteral("broken.jpg")))
+        if (links.contains(QStringLiteral("broken.jpg")) || links.contains(QStringLiteral("images/")))
             decoderNote.emplace(QtWarningMsg, QRegularExpression(QStringLiteral("^JPEG datastream contains no image")));
         awaitTask(model->generate());
         decoderNote.reset();
@@ -869,6 +877,32 @@ private slots:
         QVERIFY2(message.contains(expected), qPrintable(message));
         QVERIFY(!model->session()->shouldClose());
         QCOMPARE(readGPI(navigatorGPI(QStringLiteral("ride.gpi"))).size(), 2);
+    }
+
+    // A sound the package cannot carry as it is: the line says which point lost which file,
+    // what the rider can do about it, and then the encoder's own words.
+    void aStereoSoundSaysHowToMendIt()
+    {
+        QVERIFY(QDir().mkpath(workPath(QStringLiteral("ride"))));
+        test::writeSine(workPath(QStringLiteral("ride/stereo.wav")), 44100, 2, 0.2);
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Pass"), 47, 11) + waypoint(QStringLiteral("Hut"), 47.5, 11)));
+        model->setFileType(POIFileType::tourGuide);
+        model->setEntryAudio(rows()[0].id, QUrl::fromLocalFile(workPath(QStringLiteral("ride/stereo.wav"))));
+        GeneratePOISession* session = model->session();
+        session->setTarget(GeneratePOITarget::library);
+        awaitTask(model->generate());
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        const QString message = model->exportWarning().value_or(QString());
+        QVERIFY2(message.section(u'\n', 0, 0).endsWith(QStringLiteral("It holds all 2 points, but not everything went in:")),
+            qPrintable(message));
+        QCOMPARE(message.section(u'\n', 1),
+            QStringLiteral("Pass: audio (\"stereo.wav\" was left out: sounds must be mono. Export it as mono from a "
+                           "sound editor and choose it again. Detail: Failed to encode asset at ")
+                + workPath(QStringLiteral("ride/stereo.wav"))
+                + QStringLiteral(": MP3Encoder requires mono PCM input (got 2 channels).)"));
+        const POIPackage package = awaitTask(POIPackageStore::shared().load(*session->lastGeneratedLibraryURL()));
+        QCOMPARE(package.waypoints.size(), 2);
     }
 
     // Rows the rider edited and then generated into a file that lacks something: the file
