@@ -4,6 +4,7 @@
 #include "device/DisconnectedDuringWrite.h"
 #include "mtp/MTPErrors.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/ReasonText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -355,11 +356,8 @@ QString deviceErrorText(const std::exception_ptr& error)
 QString deviceErrorReason(const std::exception_ptr& error)
 {
     const std::optional<Wording> wording = wordingOf(error);
-    QString sentence = withoutFinalStop(wording ? wording->sentence : errorDescription(error));
     // "The navigator …" goes on inside another sentence; a name or an acronym keeps its case.
-    if (sentence.size() > 1 && sentence.at(0).isUpper() && sentence.at(1).isLower())
-        sentence[0] = sentence.at(0).toLower();
-    return sentence;
+    return reasonWithinSentence(withoutFinalStop(wording ? wording->sentence : errorDescription(error)));
 }
 
 bool reconnectingMayHelp(const std::exception_ptr& error)

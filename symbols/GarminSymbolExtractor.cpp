@@ -4,6 +4,7 @@
 #include "platform/AtomicFileWrite.h"
 #include "platform/GuardedImageRead.h"
 #include "platform/NewFileWrite.h"
+#include "platform/ReasonText.h"
 #include "platform/SafePath.h"
 #include "platform/StrictJson.h"
 #include "symbols/CustomSymbolConversionError.h"
@@ -54,12 +55,8 @@ AtlasManifest readManifest(const QDir& atlas)
     const std::optional<QByteArray> text = tryReadRegularFile(
         { atlas.filePath(QStringLiteral("manifest.json")), atlas.path() }, maximumManifestBytes, refusal);
     if (!text) {
-        if (refusal.size() > 1 && refusal.at(0).isUpper() && refusal.at(1).isLower())
-            refusal[0] = refusal.at(0).toLower();
-        if (!refusal.endsWith(QLatin1Char('.')))
-            refusal += QLatin1Char('.');
         throw GarminSymbolExtractionError::invalidManifest(
-            QStringLiteral("Its file manifest.json cannot be read: ") + refusal);
+            QStringLiteral("Its file manifest.json cannot be read: ") + reasonEndingSentence(refusal));
     }
     try {
         return AtlasManifest::decode(*text);

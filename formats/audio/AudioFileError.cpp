@@ -1,5 +1,7 @@
 #include "formats/audio/AudioFileError.h"
 
+#include "platform/ReasonText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -23,9 +25,7 @@ QString plainReason(QString reason)
     reason = reason.trimmed();
     while (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
-    if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
-        reason[0] = reason.at(0).toLower();
-    return reason;
+    return reasonWithinSentence(reason);
 }
 
 // A sound the app makes for itself is worked on in a temporary folder: its place means

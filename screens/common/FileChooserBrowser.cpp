@@ -3,6 +3,7 @@
 #include "platform/ConcurrentTask.h"
 #include "platform/FinderOrder.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/ReasonText.h"
 #include "platform/SafePath.h"
 #include "screens/common/RowSelection.h"
 
@@ -251,10 +252,9 @@ std::pair<QString, QString> FileChooserBrowser::takeTypedPath(const QString& pat
     entry.isRegularFile = info.isFile();
     // The same check as the read that follows: what it would refuse is refused here, and why.
     const auto notRegular = [&]() -> std::optional<QString> {
-        std::optional<QString> why = regularFileRefusal(GuardedPath(entry.path), std::numeric_limits<qint64>::max());
-        if (why && why->size() > 1 && why->at(0).isUpper() && why->at(1).isLower())
-            (*why)[0] = why->at(0).toLower();
-        return why;
+        const std::optional<QString> why
+            = regularFileRefusal(GuardedPath(entry.path), std::numeric_limits<qint64>::max());
+        return why ? std::optional(reasonWithinSentence(*why)) : std::nullopt;
     };
     if (m_kind == FileChooserRequest::Kind::saveFile) {
         if (!safeComponent(entry.name))

@@ -2,6 +2,7 @@
 
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/ReasonText.h"
 #include "platform/UuidText.h"
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "symbols/CustomSymbolConversionError.h"
@@ -22,12 +23,8 @@ const QString unreadableImage = QStringLiteral("The selected file could not be r
 // gone or cannot be opened) is no picture at all: the rider is told why, and what to do.
 QString refusedFileText(const QString& path, QString reason)
 {
-    if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
-        reason[0] = reason.at(0).toLower();
-    if (!reason.endsWith(QLatin1Char('.')))
-        reason += QLatin1Char('.');
     return QStringLiteral("\u201C%1\u201D cannot be read: %2 Choose a PNG file.")
-        .arg(QFileInfo(path).fileName(), reason);
+        .arg(QFileInfo(path).fileName(), reasonEndingSentence(std::move(reason)));
 }
 
 } // namespace

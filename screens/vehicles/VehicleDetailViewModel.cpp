@@ -6,6 +6,7 @@
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/GuiThreadResult.h"
+#include "platform/ReasonText.h"
 #include "platform/StandardOutput.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/SRFParser.h"
@@ -41,11 +42,8 @@ VehicleDetailViewModel::DecodedSheet VehicleDetailViewModel::decodeSheet(const Q
     QString error;
     std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSheetFileSize, error);
     if (!bytes) {
-        if (error.size() > 1 && error.at(0).isUpper() && error.at(1).isLower())
-            error[0] = error.at(0).toLower();
-        if (!error.endsWith(QLatin1Char('.')))
-            error += QLatin1Char('.');
-        return failedRead(QStringLiteral("cannot be read: %1 Choose a PNG file.").arg(error));
+        return failedRead(
+            QStringLiteral("cannot be read: %1 Choose a PNG file.").arg(reasonEndingSentence(error)));
     }
     const QString notAPicture
         = QStringLiteral("is not a PNG picture that can be read. Choose a sprite sheet saved as PNG.");
