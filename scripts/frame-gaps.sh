@@ -26,23 +26,31 @@
 # app or the graphics driver does; the compiles (about 100 ms of render-thread CPU per new kind
 # of text under llvmpipe) then fall into the gaps.
 #
-#   scripts/frame-gaps.sh [--runs N] [--actions "launch poi ..."] [--cold-shaders]
+#   scripts/frame-gaps.sh [--runs N] [--actions "launch poi ..."] [--cold-shaders] [--load N]
 #                         [build folder A [build folder B]]
 #
 # Default 2 runs of each action and core count, in build/release (configured with the
 # benchmarks and built first: wanderloom and frame_gaps_inputs only). With two build folders
 # the runs alternate A B A B in the same minutes (A before a change, B after it; neither is
 # built by the script then). Goal: no gap over 50 ms on three cores, 100 ms on one.
+#
+# --load N starts N busy loops on the cores the app does not run on (3 and up, in turn) for the
+# whole measurement and lets the load average climb to N before the first run, so that a
+# figure "at load N" is one another machine can make again. The app's own cores stay free of
+# them: what the loops take from the app is memory bandwidth and caches, as a build beside it
+# does.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=2
 actions="launch poi folder route wizard"
 coldShaders=0
+busyLoops=0
 while [[ ${1:-} == --* ]]; do
     case $1 in
     --runs) runs=$2; shift ;;
     --actions) actions=$2; shift ;;
     --cold-shaders) coldShaders=1 ;;
+    --load) busyLoops=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -66,7 +74,23 @@ inputsTool="${builds[0]}/bin/frame_gaps_inputs"
 [[ -x $inputsTool ]] || { echo "No $inputsTool: configure with -DWL_BUILD_BENCH=ON" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+busy=()
+stopBusy() { ((${#busy[@]} == 0)) || kill "${busy[@]}" 2>/dev/null || true; }
+trap 'stopBusy; rm -rf "$work"' EXIT
+if ((busyLoops > 0)); then
+    machineCores=$(nproc)
+    ((machineCores > 3)) || { echo "--load needs more than 3 cores: the app runs on cores 0-2" >&2; exit 1; }
+    for ((i = 0; i < busyLoops; i++)); do
+        taskset -c $((3 + i % (machineCores - 3))) sh -c 'while :; do :; done' &
+        busy+=($!)
+    done
+    # The 1-minute average follows the loops with a lag of about a minute and nears N only.
+    for ((waited = 0; waited < 180; waited += 5)); do
+        awk -v l="$busyLoops" '{ exit !($1 >= 0.9 * l) }' /proc/loadavg && break
+        sleep 5
+    done
+    echo "Load: $busyLoops busy loops on cores 3-$((machineCores - 1)); load average $(cut -d ' ' -f 1 /proc/loadavg)."
+fi
 inputs="$work/inputs"
 "$inputsTool" "$inputs"
 
