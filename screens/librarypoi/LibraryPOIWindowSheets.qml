@@ -34,7 +34,8 @@ Item {
         shown: sheets.controller.showSaveOnDevice
         onDismissed: sheets.controller.dismissSaveOnDevice()
         ColumnLayout {
-            width: 260
+            // The segments' own width, with the sheet's margin on both sides.
+            width: 292
             spacing: 12
             Label {
                 Layout.topMargin: 16
@@ -45,6 +46,8 @@ Item {
             StorageSegmentedControl {
                 objectName: "libraryPOISaveOnDeviceStorage"
                 Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.fillWidth: true
                 selection: sheets.controller.poiSaveOnDeviceStorage
                 isSDCardAvailable: sheets.controller.isSDCardAvailable
                 onChosen: value => sheets.controller.poiSaveOnDeviceStorage = value

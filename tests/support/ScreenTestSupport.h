@@ -114,6 +114,31 @@ inline void verifyMapKeepsItsRoom(QQuickWindow* window, const QString& state)
                        .arg(share)));
 }
 
+// The item lies inside the popup (sheet, popover or dialog) it is shown in, at least `margin`
+// from each of its edges: nothing runs past the edge or touches it.
+inline void verifyClearOfItsPopupEdges(QQuickItem* item, double margin = 8)
+{
+    QVERIFY(item);
+    QVERIFY(QQuickTest::qWaitForPolish(item->window()));
+    QQuickItem* popup = item->parentItem();
+    while (popup && !popup->inherits("QQuickPopupItem"))
+        popup = popup->parentItem();
+    QVERIFY2(popup, qPrintable(item->objectName() + QStringLiteral(" is not shown in a popup")));
+    const QRectF inner = sceneRect(item);
+    const QRectF room = sceneRect(popup).adjusted(margin, margin, -margin, -margin);
+    QVERIFY2(room.contains(inner),
+        qPrintable(QStringLiteral("%1 stands at x %2-%3, y %4-%5; its popup leaves room at x %6-%7, y %8-%9")
+                       .arg(item->objectName())
+                       .arg(inner.left())
+                       .arg(inner.right())
+                       .arg(inner.top())
+                       .arg(inner.bottom())
+                       .arg(room.left())
+                       .arg(room.right())
+                       .arg(room.top())
+                       .arg(room.bottom())));
+}
+
 inline QPoint centreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

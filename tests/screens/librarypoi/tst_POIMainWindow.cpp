@@ -1269,6 +1269,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
         saveScreenshot(window, QStringLiteral("poi-library-save-on-device"));
+        wl::test::verifyClearOfItsPopupEdges(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceStorage")));
         click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
         QTRY_COMPARE_WITH_TIMEOUT(
             shownText(window, QStringLiteral("alertMessage")), QStringLiteral("POI file saved to device."), 30000);

@@ -115,6 +115,7 @@ private slots:
         QVERIFY(!findShownItem(window, QStringLiteral("importFormatRow")));
         QVERIFY(!findShownItem(window, QStringLiteral("importPackageNotice")));
         QVERIFY(!findItem(window, QStringLiteral("storage_sdCard"))->isEnabled());
+        test::verifyClearOfItsPopupEdges(findShownItem(window, QStringLiteral("importStorageControl")));
         test::saveScreenshot(window, QStringLiteral("import-poi-file-sheet"));
         click(window, findShownItem(window, QStringLiteral("importStartButton")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("importDoneButton")), 20000);

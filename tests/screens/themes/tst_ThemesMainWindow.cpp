@@ -336,6 +336,7 @@ private slots:
         // The navigator has no card: the internal storage, the card segment off.
         QVERIFY(findShownItem(window, QStringLiteral("storage_internal"))->property("checked").toBool());
         QVERIFY(!findShownItem(window, QStringLiteral("storage_sdCard"))->isEnabled());
+        wl::test::verifyClearOfItsPopupEdges(findShownItem(window, QStringLiteral("themeSaveOnDeviceStorage")));
         // A popover below the toolbar, not a sheet over the window.
         QQuickItem* sheets = findItem(window, QStringLiteral("libraryThemesWindowSheets"));
         QVERIFY(sheets);
