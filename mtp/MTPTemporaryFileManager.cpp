@@ -36,10 +36,11 @@ QString removeItem(const QString& path)
             return {};
         return QStringLiteral("The folder could not be removed (it is not empty or not writable).");
     }
-    QFile file(path);
-    if (file.remove())
+    // Removed by name, never opened: a link goes, not what it leads to.
+    std::error_code error;
+    if (std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error))
         return {};
-    return file.errorString();
+    return error ? QString::fromStdString(error.message()) : QStringLiteral("The file does not exist.");
 }
 
 QString removeTree(const QString& path)

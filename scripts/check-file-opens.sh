@@ -48,13 +48,16 @@ fi
 # built with optimisation (which calls a stream's buffer or a QSaveFile's own open directly
 # where an unoptimised one goes through the virtual call or the stream) needs the same list. Writes count too: they go through the
 # atomic write in platform/, so that an open anywhere else is always a finding.
+# A QFile given a path belongs to its open: an open through a QIODevice pointer or reference is a
+# virtual call, which leaves no symbol of its own, but the file had to be named first. The
+# libraries' own opens by path (sound files, MP3 streams, the MTP engine's transfers) count too.
 symbols='
 open            ^(open|open64|__open_2|__open64_2)$
 openat          ^(openat|openat64|__openat_2|__openat64_2|openat2)$
 creat           ^(creat|creat64)$
 fopen           ^(fopen|fopen64|freopen|freopen64)$
 mmap            ^(mmap|mmap64)$
-QFile::open     ^(QFile|QSaveFile)::open\(
+QFile::open     ^((QFile|QSaveFile)::open\(|QFile::QFile\(QString const&|QSaveFile::QSaveFile\(QString const&|(QFile|QSaveFile)::setFileName\()
 QFile::copy     ^QFile::copy\(
 QFileDevice::map ^QFileDevice::map\(
 std::fstream    ^((typeinfo for |vtable for |VTT for )?std::basic_[io]?fstream<|std::basic_filebuf<.*>::open\()
@@ -71,6 +74,9 @@ sqlite3_open    ^sqlite3_open
 QMediaPlayer::setSource ^QMediaPlayer::setSource\(
 QFontDatabase::addApplicationFont ^QFontDatabase::addApplicationFont\(
 QMimeDatabase::mimeTypeForFile ^QMimeDatabase::mimeTypeForFile\((QString|QFileInfo)
+mpg123_open     ^mpg123_(open|open_64|open_fixed|open_fixed_64)$
+sf_open         ^sf_open$
+LIBMTP_File     ^LIBMTP_(Get_File_To_File|Send_File_From_File|Get_Track_To_File|Send_Track_From_File)$
 '
 
 # "<source> <short name>" for every call found, one line each; the source is the object's path

@@ -1,6 +1,7 @@
 #include "formats/poi/MP3StreamInfo.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <mpg123.h>
 
@@ -51,7 +52,7 @@ std::optional<MP3StreamInfo> MP3StreamInfo::read(const QString& path)
     if (mpg123_scan(handle.get()) != MPG123_OK)
         return std::nullopt;
     const off_t samples = mpg123_length(handle.get());
-    const off_t bytes = QFile(path).size();
+    const off_t bytes = QFileInfo(path).size();
     if (samples <= 0 || rate <= 0 || bytes <= 0)
         return std::nullopt;
     info.estimatedDataRate = double(bytes) * 8.0 / (double(samples) / double(rate));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace wl::LibraryFolders {
@@ -133,10 +134,13 @@ void removeEntry(const QString& root, const QString& path)
         throw std::runtime_error(
             QStringLiteral("\"%1\" couldn't be removed because it doesn't exist.").arg(info.fileName()).toStdString());
     if (info.isSymLink() || !info.isDir()) {
-        QFile file(path);
-        if (!file.remove())
+        // Removed by name, never opened: a link goes, not what it leads to.
+        std::error_code error;
+        if (!std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error))
             throw std::runtime_error(QStringLiteral("\"%1\" couldn't be removed: %2")
-                                         .arg(info.fileName(), file.errorString())
+                                         .arg(info.fileName(),
+                                             error ? QString::fromStdString(error.message())
+                                                   : QStringLiteral("it no longer exists"))
                                          .toStdString());
         return;
     }

@@ -9,7 +9,7 @@ compiler=$1
 check=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-flags=$(pkg-config --cflags Qt6Gui Qt6Multimedia sqlite3) || { echo "pkg-config found no Qt"; exit 1; }
+flags=$(pkg-config --cflags Qt6Gui Qt6Multimedia sqlite3 libmpg123 sndfile libmtp) || { echo "pkg-config found no Qt or library"; exit 1; }
 failures=0
 
 # The header each form needs besides <QFile> (only that one, so that each compiles quickly).
@@ -31,6 +31,9 @@ header_of() {
     mediaPlayer) echo QMediaPlayer ;;
     font) echo QFontDatabase ;;
     mimeType) echo QMimeDatabase ;;
+    mpg123Open) echo mpg123.h ;;
+    soundFileOpen) echo sndfile.h ;;
+    mtpDownload | mtpUpload) echo libmtp.h ;;
     NoOpen) echo QFileInfo ;;
     *) echo QFile ;;
     esac
@@ -76,6 +79,8 @@ expect_found QFile::open openBrokenByTheFormatter '    QFile file(path);
             QIODevice::ReadOnly);'
 expect_found QFile::open openThroughAFlagVariable '    QFile file(path); const auto mode = QIODevice::ReadWrite; return file.open(mode);'
 expect_found QFile::open openForWriting '    QFile file(path); return file.open(QIODevice::WriteOnly);'
+expect_found QFile::open openThroughTheDevice '    QFile file(path); QIODevice& device = file; return device.open(QIODevice::ReadOnly);'
+expect_found QFile::open namedLaterOpenedThroughAPointer '    QFile file; file.setFileName(path); QIODevice* device = &file; return device->open(QIODevice::ReadOnly);'
 expect_found QFile::open saveFileOpen '    QSaveFile file(path); return file.open(QIODevice::WriteOnly);'
 expect_found QFile::copy staticCopy '    return QFile::copy(path, to);'
 expect_found QFile::copy memberCopy '    QFile file(path); return file.copy(to);'
@@ -104,6 +109,10 @@ expect_found sqlite3_open sqlite '    sqlite3* db = nullptr; return sqlite3_open
 expect_found QMediaPlayer::setSource mediaPlayer '    QMediaPlayer player; player.setSource(QUrl::fromLocalFile(path)); return 0;'
 expect_found QFontDatabase::addApplicationFont font '    return QFontDatabase::addApplicationFont(path);'
 expect_found QMimeDatabase::mimeTypeForFile mimeType '    return QMimeDatabase().mimeTypeForFile(path).isValid();'
+expect_found mpg123_open mpg123Open '    return mpg123_open(nullptr, name);'
+expect_found sf_open soundFileOpen '    SF_INFO info {}; return sf_open(name, SFM_READ, &info) != nullptr;'
+expect_found LIBMTP_File mtpDownload '    return LIBMTP_Get_File_To_File(nullptr, 1, name, nullptr, nullptr);'
+expect_found LIBMTP_File mtpUpload '    return LIBMTP_Send_File_From_File(nullptr, name, nullptr, nullptr, nullptr);'
 
 # A tree with no such call, and one whose only open lies in platform/, pass.
 compile "$scratch/clean" screens NoOpen '    return QFileInfo(path).isFile();'
