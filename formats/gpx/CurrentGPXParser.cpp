@@ -438,11 +438,48 @@ private:
 
 namespace {
 
-template <typename Source> CurrentGPXParser::ParsedContent parsed(Source& source, Reader::Mode mode)
+// The reader's events, and its tags to a second handler as well.
+class WithTags final : public GPXEventHandler {
+public:
+    WithTags(Reader& reader, GPXEventHandler& tags)
+        : m_reader(reader)
+        , m_tags(tags)
+    {
+    }
+
+    bool takesLongTextInChunks() const override { return m_reader.takesLongTextInChunks(); }
+    bool takesUtf8Text() const override { return m_reader.takesUtf8Text(); }
+    bool usesTextBeforeStartTags() const override { return m_reader.usesTextBeforeStartTags(); }
+
+    void startTag(QStringView name, const GPXAttributes& attributes) override
+    {
+        m_reader.startTag(name, attributes);
+        m_tags.startTag(name, attributes);
+    }
+    void characters(QStringView text) override { m_reader.characters(text); }
+    void utf8Characters(QByteArrayView text) override { m_reader.utf8Characters(text); }
+    void endElement(QStringView name) override
+    {
+        m_reader.endElement(name);
+        m_tags.endElement(name);
+    }
+
+private:
+    Reader& m_reader;
+    GPXEventHandler& m_tags;
+};
+
+template <typename Source>
+CurrentGPXParser::ParsedContent parsed(Source& source, Reader::Mode mode, GPXEventHandler* tags = nullptr)
 {
     Reader reader(mode);
     try {
-        GPXEventReader::read(source, reader);
+        if (tags) {
+            WithTags both(reader, *tags);
+            GPXEventReader::read(source, both);
+        } else {
+            GPXEventReader::read(source, reader);
+        }
     } catch (const GPXImportParserError& e) {
         throw GPXWriterError::parseError(e.reason().isEmpty() ? QStringLiteral("Unknown error") : e.reason());
     }
@@ -454,6 +491,11 @@ template <typename Source> CurrentGPXParser::ParsedContent parsed(Source& source
 CurrentGPXParser::ParsedContent CurrentGPXParser::entries(QIODevice& device)
 {
     return parsed(device, Reader::Mode::entries);
+}
+
+CurrentGPXParser::ParsedContent CurrentGPXParser::entries(QIODevice& device, GPXEventHandler& tags)
+{
+    return parsed(device, Reader::Mode::entries, &tags);
 }
 
 std::optional<QList<GPXKeptChild>> CurrentGPXParser::fragmentChildren(const QString& fragment)
