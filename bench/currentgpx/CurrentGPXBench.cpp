@@ -279,6 +279,18 @@ BENCHMARK(BM_CurrentGPXListing)
     ->ArgsProduct({ { int(Shape::blanks), int(Shape::extensionText), int(Shape::longAttribute) }, { 4 << 20 } })
     ->Unit(benchmark::kMillisecond);
 
+// The same listing of a Current.gpx as the navigator keeps it: `waypoints` waypoints and a
+// route for every 50 of them (5,000 make about 5 MB).
+void BM_CurrentGPXNavigatorListing(benchmark::State& state)
+{
+    const int waypoints = int(state.range(0));
+    const QByteArray bytes = navigatorFile(waypoints, waypoints / 50, 40);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CurrentGPXListing::read(bytes).waypoints.size());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_CurrentGPXNavigatorListing)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
