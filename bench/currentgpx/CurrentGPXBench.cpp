@@ -112,10 +112,10 @@ QByteArray navigatorFile(int waypoints, int routes, int points)
     static const char* const symbols[] = { "Flag, Blue", "Restaurant", "Gas Station", "Scenic Area", "Summit" };
     for (int i = 0; i < waypoints; ++i) {
         const QByteArray n = QByteArray::number(i);
-        out += "  <wpt " + at(i, 2.0) + ">\n    <ele>" + QByteArray::number(400 + i % 2500) + ".5</ele>\n"
-            + "    <time>2026-04-30T17:12:05Z</time>\n    <name>Stop " + n + "</name>\n"
-            + "    <cmt>Fuel &amp; coffee " + n + "</cmt>\n    <sym>" + symbols[i % 5] + "</sym>\n"
-            + "    <extensions>\n      <gpxx:WaypointExtension>\n"
+        out += "  <wpt " + at(i, 2.0) + ">\n    <ele>" + QByteArray::number(400 + i % 2500)
+            + ".5</ele>\n    <time>2026-04-30T17:12:05Z</time>\n    <name>Stop " + n
+            + "</name>\n    <cmt>Fuel &amp; coffee " + n + "</cmt>\n    <sym>" + symbols[i % 5]
+            + "</sym>\n    <extensions>\n      <gpxx:WaypointExtension>\n"
               "        <gpxx:DisplayMode>SymbolAndName</gpxx:DisplayMode>\n"
               "        <gpxx:Categories>\n          <gpxx:Category>Passes</gpxx:Category>\n"
               "        </gpxx:Categories>\n        <gpxx:Address>\n"

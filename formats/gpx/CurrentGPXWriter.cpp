@@ -161,8 +161,7 @@ template <typename Entry> QList<const Entry*> sortedByName(const QList<Entry>& e
     keyed.reserve(std::size_t(entries.size()));
     for (const Entry& entry : entries)
         keyed.emplace_back(entry.name.toLower(), &entry);
-    std::stable_sort(
-        keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<const Entry*> sorted;
     sorted.reserve(entries.size());
     for (const auto& [key, entry] : keyed)
