@@ -25,7 +25,6 @@
 # Builds the Release tree build/bench (bench_current_gpx only) first.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source "$root/scripts/measure-run.sh"
 source "$root/scripts/bench-tree.sh"
 pairs=${1:-7}
 core=${WL_BENCH_CORE:-$(($(nproc) - 1))}
@@ -34,7 +33,7 @@ build_bench "$build" bench_current_gpx
 bench="$build/bin/bench_current_gpx"
 [[ -x $bench ]] || bench=$(find "$build" -name bench_current_gpx -type f -perm -u+x | head -n 1)
 baseline=${WL_BASELINE_BENCH:-}
-for tool in gpsbabel xmllint /usr/bin/time taskset; do
+for tool in gpsbabel xmllint python3 /usr/bin/time taskset; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -49,11 +48,34 @@ pin=(taskset -c "$core")
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1"></gpx>\n' \
     >"$work/empty.gpx"
 
-# run <file> <command...>: appends "<wall ms> <peak KiB> <CPU ms>" to <file>.
+# run <file> <command...>: appends "<wall ms> <peak KiB> <CPU ms>" to <file>: the wall time
+# around the command's process and its user and system time to the microsecond, from
+# wait4() (/usr/bin/time prints CPU time in hundredths of a second, too coarse for runs of a
+# few tens of milliseconds; the CPU time includes the fraction of a millisecond its own
+# start takes, for ours and the peer's alike), and its peak resident memory from
+# /usr/bin/time (whose small process is the one the command's starts from: a peak counted
+# from wait4() here would count the Python process that forked it).
 run() {
     local out=$1
     shift
-    measure "$work/time.txt" "$@" | awk '{ printf "%.3f %d %d\n", $1 / 1e6, $2, $3 }' >>"$out"
+    python3 -c '
+import os, sys, time
+peak_file = sys.argv[1]
+command = ["/usr/bin/time", "-f", "%M", "-o", peak_file] + sys.argv[2:]
+start = time.perf_counter_ns()
+pid = os.fork()
+if pid == 0:
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 1)
+    os.execv(command[0], command)
+_, status, usage = os.wait4(pid, 0)
+end = time.perf_counter_ns()
+if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+    sys.exit("failed: " + " ".join(sys.argv[2:]))
+with open(peak_file) as f:
+    peak = int(f.read().split()[-1])
+print("%.3f %d %.3f" % ((end - start) / 1e6, peak, (usage.ru_utime + usage.ru_stime) * 1000))
+' "$work/peak.txt" "$@" >>"$out"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -68,7 +90,7 @@ empty_peak=$(column "$work/empty" 2)
 printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 printf 'One core: taskset -c %s; %s pairs; medians. An empty read peaks at %d KiB (the process itself).\n' \
     "$core" "$pairs" "$empty_peak"
-printf '\n%-7s %-8s %-8s %9s %8s %9s %8s %8s %8s %9s %9s %8s\n' file ours peer "ours ms" "ours CPU" "peer ms" \
+printf '\n%-7s %-11s %-13s %9s %8s %9s %8s %8s %8s %9s %9s %8s\n' file ours peer "ours ms" "ours CPU" "peer ms" \
     "peer CPU" "wall ×" "CPU ×" "ours KiB" "peer KiB" "÷file"
 
 # pair <label> <file> <ours: read|save|before-read|before-save> <peer: gpsbabel|xmllint|gpsbabel-save>
@@ -105,7 +127,7 @@ pair() {
     size=$(stat -c %s "$file")
     ours_peak=$(column "$work/o" 2)
     # Peak above the empty read, in file sizes: the file's own bytes count once.
-    printf '%-7s %-8s %-8s %9.1f %8d %9.1f %8d %7.2fx %7.2fx %9d %9d %7.2fx\n' "$label" "$ours" "$peer" \
+    printf '%-7s %-11s %-13s %9.1f %8.1f %9.1f %8.1f %7.2fx %7.2fx %9d %9d %7.2fx\n' "$label" "$ours" "$peer" \
         "$(column "$work/o" 1)" "$(column "$work/o" 3)" "$(column "$work/p" 1)" "$(column "$work/p" 3)" \
         "$(column "$work/r" 1)" "$(column "$work/r" 2)" "$ours_peak" "$(column "$work/p" 2)" \
         "$(awk -v p="$ours_peak" -v e="$empty_peak" -v s="$size" 'BEGIN { print (p - e) * 1024 / s }')"
@@ -129,7 +151,8 @@ for size in 5 20; do
     printf '%2s MB: current-%s.gpx %d bytes, import-%s.gpx %d bytes\n' "$size" "$size" \
         "$(stat -c %s "$work/current-$size.gpx")" "$size" "$(stat -c %s "$work/import-$size.gpx")"
 done
-echo "ms = median wall milliseconds; CPU = median milliseconds of user and system time; KiB = median peak resident."
+echo "ms = median wall milliseconds; CPU = median milliseconds of user and system time (both from wait4);"
+echo "KiB = median peak resident."
 echo "wall ×, CPU × = median over the pairs of ours / peer (below 1: we are faster)."
 echo "÷file = (our peak - the empty read's peak) / the file's size: what the read holds, the file's bytes included."
 echo "read = bench_current_gpx --read (the whole file, then one listing); save = --save (the import's read of the"
