@@ -1,10 +1,13 @@
 #include "formats/gpx/CurrentGPXListing.h"
 
 #include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXElementText.h"
 #include "formats/gpx/GPXEventReader.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
+
+#include <string>
 
 namespace wl {
 
@@ -40,31 +43,39 @@ public:
         }
     }
 
-    void characters(QStringView text) override
+    // Texts stay the parser's UTF-8: only a name or a symbol becomes text, once, and the
+    // rest (the blanks between elements, the texts of fields and extensions nothing here
+    // shows) is passed over where it stands.
+    bool takesUtf8Text() const override { return true; }
+    // A name that runs long is gathered here, never held whole by the reader as well.
+    bool takesLongTextInChunks() const override { return true; }
+
+    void characters(QStringView text) override { utf8Characters(text.toUtf8()); }
+
+    void utf8Characters(QByteArrayView text) override
     {
         // Only the field's own text: an element of another namespace inside it is not
-        // part of the name.
-        if (m_depth == fieldDepth && m_field != Field::none)
-            m_text += text;
+        // part of the name. Blanks in front of it are never kept, however many.
+        if (m_depth != fieldDepth || m_field == Field::none)
+            return;
+        const QByteArrayView kept = m_text.empty() ? gpx::withoutLeadingBlanks(text) : text;
+        m_text.append(kept.data(), std::size_t(kept.size()));
     }
 
     void endElement(QStringView) override
     {
         if (m_depth == fieldDepth && m_field != Field::none) {
-            const QStringView text = gpx::trimmed(m_text);
             // The first of each counts, as GPX has one of each.
             std::optional<QString>& value = m_field == Field::name ? m_name : m_symbol;
             (m_field == Field::name ? m_nameRead : m_symbolRead) = true;
-            if (text.isEmpty())
-                value.reset();
-            else
-                value = text.toString();
+            value = gpx::ElementText(QByteArrayView(m_text.data(), qsizetype(m_text.size()))).unlessEmpty();
             m_field = Field::none;
         } else if (m_depth == itemDepth) {
             if (m_item == Item::waypoint && m_latitude && m_longitude)
-                listing.waypoints.append({ m_name, Coordinate { *m_latitude, *m_longitude }, m_symbol });
+                listing.waypoints.append(
+                    { std::move(m_name), Coordinate { *m_latitude, *m_longitude }, std::move(m_symbol) });
             else if (m_item == Item::route && m_name)
-                listing.routeNames.append(*m_name);
+                listing.routeNames.append(std::move(*m_name));
             m_item = Item::none;
         }
         --m_depth;
@@ -79,7 +90,8 @@ private:
     int m_depth = 0;
     Item m_item = Item::none;
     Field m_field = Field::none;
-    QString m_text;
+    // The field's text so far, UTF-8.
+    std::string m_text;
     std::optional<QString> m_name;
     std::optional<QString> m_symbol;
     bool m_nameRead = false;

@@ -1,12 +1,14 @@
 #include "formats/gpx/CurrentGPXParser.h"
 
 #include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXElementText.h"
 #include "formats/gpx/GPXEventReader.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "platform/XmlNamespaceScope.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace wl {
@@ -98,7 +100,9 @@ public:
         const int depth = int(m_frames.size());
         m_scope.startElement(attributes);
         Frame frame;
-        frame.name = name.toString();
+        // The name as written is kept only for the markup a fragment keeps.
+        if (keepsText())
+            frame.name = name.toString();
         const QByteArray* uri = namespaceOf(name);
         const int parent = depth - 1;
         if (parent < 0) {
@@ -107,7 +111,7 @@ public:
             return;
         }
         frame.isGPX = m_isGPX && (uri ? *uri == m_gpxNamespace : m_gpxNamespace.isEmpty() && !name.contains(u':'));
-        frame.local = frame.isGPX ? gpx::localName(name).toString() : frame.name;
+        frame.local = frame.isGPX ? gpxLocalName(gpx::localName(name)) : frame.name;
         Frame& up = m_frames[std::size_t(parent)];
         frame.outOfPlace = up.outOfPlace || (frame.isGPX && !allowedIn(up, frame.local));
         frame.pointFrame = up.pointFrame;
@@ -149,11 +153,11 @@ public:
             break;
         }
         if (frame.pointFrame >= 0 || frame.routeFrame >= 0)
-            frame.own = ownName(name, uri);
+            frame.own = ownElement(name, uri);
         if (frame.role != Role::dropped && frame.pointFrame >= 0 && frame.pointFrame != depth)
             readRoutePointHint(frame, attributes);
-        if ((frame.pointFrame >= 0 && frame.own == u"trp:CalculationMode")
-            || (frame.routeFrame >= 0 && frame.own == u"trp:TransportationMode"))
+        if ((frame.pointFrame >= 0 && frame.own == Own::calculationMode)
+            || (frame.routeFrame >= 0 && frame.own == Own::transportationMode))
             frame.wantsText = true;
         m_frames.push_back(std::move(frame));
     }
@@ -197,11 +201,11 @@ public:
             m_frames.pop_back();
             return;
         }
-        if (top.pointFrame >= 0 && top.pointFrame != depth && top.own == u"trp:CalculationMode") {
+        if (top.pointFrame >= 0 && top.pointFrame != depth && top.own == Own::calculationMode) {
             if (const auto mode = gpx::calculationMode(textOf(top.text)))
                 m_frames[std::size_t(top.pointFrame)].point.routingMode = *mode;
         }
-        if (top.routeFrame >= 0 && top.routeFrame != depth && top.own == u"trp:TransportationMode")
+        if (top.routeFrame >= 0 && top.routeFrame != depth && top.own == Own::transportationMode)
             m_frames[std::size_t(top.routeFrame)].transportationMode = transportationModeFromGpxText(textOf(top.text));
         if (top.role == Role::nested) {
             if (keepsText())
@@ -236,12 +240,16 @@ private:
         nested,
     };
 
+    // Inside a route, the elements of the application's extension vocabularies a route or
+    // route point takes a hint from, by namespace and local name, whatever the prefix.
+    enum class Own : std::uint8_t { none, viaPoint, shapingPoint, subPoint, calculationMode, transportationMode };
+
     struct Frame {
-        QString name; // as written
-        QString local; // the local name of a GPX element, else the name as written
-        // Inside a route: the name of an element of the application's extension
-        // vocabularies as the readers know it ("trp:ViaPoint"), whatever its prefix.
-        QString own;
+        QString name; // as written (kept only in a fragment)
+        // The local name of a GPX element; else the name as written (kept only in a
+        // fragment, which is all that reads it).
+        QString local;
+        Own own = Own::none;
         bool isGPX = false;
         bool outOfPlace = false;
         Role role = Role::dropped;
@@ -269,35 +277,72 @@ private:
 
     // An element's text, trimmed: the blanks at its ends are left out before it becomes
     // text, however many there are.
-    static QString textOf(const QByteArray& utf8) { return QString::fromUtf8(utf8.trimmed()).trimmed(); }
+    static QString textOf(const QByteArray& utf8) { return gpx::ElementText(utf8).toString(); }
 
     // The namespace of an element name; null for an undeclared prefix, and for no prefix
-    // where no default namespace is declared.
+    // where no default namespace is declared. A prefix of ASCII, as prefixes mostly are, is
+    // looked up where it stands, without a copy.
     const QByteArray* namespaceOf(QStringView name) const
     {
         const qsizetype colon = name.indexOf(u':');
-        return m_scope.uri(colon < 0 ? QByteArray() : name.first(colon).toUtf8());
+        if (colon < 0)
+            return m_scope.uri(QByteArrayView());
+        const QStringView prefix = name.first(colon);
+        std::array<char, 64> ascii;
+        if (prefix.size() <= qsizetype(ascii.size())) {
+            qsizetype i = 0;
+            for (; i < prefix.size() && prefix[i].unicode() < 0x80; ++i)
+                ascii[std::size_t(i)] = char(prefix[i].unicode());
+            if (i == prefix.size())
+                return m_scope.uri(QByteArrayView(ascii.data(), i));
+        }
+        return m_scope.uri(prefix.toUtf8());
     }
 
-    // The name of an element of the application's extension vocabularies as every reader
-    // knows it, by its namespace (see GPXEventReader::readDocument); empty for another.
-    static QString ownName(QStringView name, const QByteArray* uri)
+    // The local name of a GPX element as text: one GPX knows is a literal, shared at no
+    // cost by every element of that name.
+    static QString gpxLocalName(QStringView local)
+    {
+        static const std::array<QString, 40> known { QStringLiteral("gpx"), QStringLiteral("metadata"),
+            QStringLiteral("wpt"), QStringLiteral("rte"), QStringLiteral("trk"), QStringLiteral("extensions"),
+            QStringLiteral("rtept"), QStringLiteral("trkseg"), QStringLiteral("trkpt"), QStringLiteral("name"),
+            QStringLiteral("desc"), QStringLiteral("author"), QStringLiteral("copyright"), QStringLiteral("link"),
+            QStringLiteral("time"), QStringLiteral("keywords"), QStringLiteral("bounds"), QStringLiteral("ele"),
+            QStringLiteral("magvar"), QStringLiteral("geoidheight"), QStringLiteral("cmt"), QStringLiteral("src"),
+            QStringLiteral("sym"), QStringLiteral("type"), QStringLiteral("fix"), QStringLiteral("sat"),
+            QStringLiteral("hdop"), QStringLiteral("vdop"), QStringLiteral("pdop"), QStringLiteral("ageofdgpsdata"),
+            QStringLiteral("dgpsid"), QStringLiteral("number"), QStringLiteral("email"), QStringLiteral("year"),
+            QStringLiteral("license"), QStringLiteral("text"), QStringLiteral("url"), QStringLiteral("urlname"),
+            QStringLiteral("course"), QStringLiteral("speed") };
+        for (const QString& name : known) {
+            if (name.size() == local.size() && QStringView(name) == local)
+                return name;
+        }
+        return local.toString();
+    }
+
+    // Which element of the application's extension vocabularies, by its namespace (see
+    // GPXEventReader::readDocument), a route or route point takes a hint from.
+    static Own ownElement(QStringView name, const QByteArray* uri)
     {
         const QStringView local = gpx::localName(name);
         const QStringView prefix
             = local.size() == name.size() ? QStringView() : name.first(name.size() - local.size() - 1);
         const gpx::Vocabulary vocabulary
             = uri ? gpx::vocabularyOf(*uri, prefix.isEmpty()) : gpx::undeclaredVocabulary(prefix);
-        const char16_t* own = vocabulary == gpx::Vocabulary::gpxx ? gpx::gpxxPrefix
-            : vocabulary == gpx::Vocabulary::trp                  ? gpx::trpPrefix
-            : vocabulary == gpx::Vocabulary::gpxwl                ? gpx::gpxwlPrefix
-                                                                  : nullptr;
-        if (!own)
-            return QString();
-        QString named = QString::fromUtf16(own);
-        named += u':';
-        named += local;
-        return named;
+        if (vocabulary == gpx::Vocabulary::trp) {
+            if (local == u"ViaPoint")
+                return Own::viaPoint;
+            if (local == u"ShapingPoint")
+                return Own::shapingPoint;
+            if (local == u"CalculationMode")
+                return Own::calculationMode;
+            if (local == u"TransportationMode")
+                return Own::transportationMode;
+        } else if (vocabulary == gpx::Vocabulary::gpxx && local == u"rpt") {
+            return Own::subPoint;
+        }
+        return Own::none;
     }
 
     void startRoot(Frame& frame, QStringView name, const QByteArray* uri, const GPXAttributes& attributes)
@@ -369,11 +414,11 @@ private:
     void readRoutePointHint(const Frame& frame, const GPXAttributes& attributes)
     {
         GPXRoutePointEntry& point = m_frames[std::size_t(frame.pointFrame)].point;
-        if (frame.own == u"trp:ViaPoint") {
+        if (frame.own == Own::viaPoint) {
             point.isViaPoint = true;
-        } else if (frame.own == u"trp:ShapingPoint") {
+        } else if (frame.own == Own::shapingPoint) {
             point.isViaPoint = false;
-        } else if (frame.own == u"gpxx:rpt") {
+        } else if (frame.own == Own::subPoint) {
             if (const auto at = position(attributes))
                 point.extensionPoints.append(*at);
         }
@@ -438,11 +483,48 @@ private:
 
 namespace {
 
-template <typename Source> CurrentGPXParser::ParsedContent parsed(Source& source, Reader::Mode mode)
+// The reader's events, and its tags to a second handler as well.
+class WithTags final : public GPXEventHandler {
+public:
+    WithTags(Reader& reader, GPXEventHandler& tags)
+        : m_reader(reader)
+        , m_tags(tags)
+    {
+    }
+
+    bool takesLongTextInChunks() const override { return m_reader.takesLongTextInChunks(); }
+    bool takesUtf8Text() const override { return m_reader.takesUtf8Text(); }
+    bool usesTextBeforeStartTags() const override { return m_reader.usesTextBeforeStartTags(); }
+
+    void startTag(QStringView name, const GPXAttributes& attributes) override
+    {
+        m_reader.startTag(name, attributes);
+        m_tags.startTag(name, attributes);
+    }
+    void characters(QStringView text) override { m_reader.characters(text); }
+    void utf8Characters(QByteArrayView text) override { m_reader.utf8Characters(text); }
+    void endElement(QStringView name) override
+    {
+        m_reader.endElement(name);
+        m_tags.endElement(name);
+    }
+
+private:
+    Reader& m_reader;
+    GPXEventHandler& m_tags;
+};
+
+template <typename Source>
+CurrentGPXParser::ParsedContent parsed(Source& source, Reader::Mode mode, GPXEventHandler* tags = nullptr)
 {
     Reader reader(mode);
     try {
-        GPXEventReader::read(source, reader);
+        if (tags) {
+            WithTags both(reader, *tags);
+            GPXEventReader::read(source, both);
+        } else {
+            GPXEventReader::read(source, reader);
+        }
     } catch (const GPXImportParserError& e) {
         throw GPXWriterError::parseError(e.reason().isEmpty() ? QStringLiteral("Unknown error") : e.reason());
     }
@@ -454,6 +536,11 @@ template <typename Source> CurrentGPXParser::ParsedContent parsed(Source& source
 CurrentGPXParser::ParsedContent CurrentGPXParser::entries(QIODevice& device)
 {
     return parsed(device, Reader::Mode::entries);
+}
+
+CurrentGPXParser::ParsedContent CurrentGPXParser::entries(QIODevice& device, GPXEventHandler& tags)
+{
+    return parsed(device, Reader::Mode::entries, &tags);
 }
 
 std::optional<QList<GPXKeptChild>> CurrentGPXParser::fragmentChildren(const QString& fragment)

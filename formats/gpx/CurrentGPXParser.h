@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/gpx/GPXEventReader.h"
 #include "formats/gpx/GPXWriterError.h"
 #include "model/Coordinate.h"
 #include "model/GPXTransportationMode.h"
@@ -81,6 +82,10 @@ public:
     // holds about what its entries take. Throws GPXWriterError::parseError with the XML
     // parser's description. A document whose root is no GPX gpx element gives no entries.
     static ParsedContent entries(QIODevice& device);
+    // The same, and in the same pass every start and end tag (no text) goes to `tags` as
+    // well, for a check that looks only at names and attributes and needs no pass of its
+    // own. An exception `tags` throws ends the pass and reaches the caller unchanged.
+    static ParsedContent entries(QIODevice& device, GPXEventHandler& tags);
 
     // The element children (and text between them) of a fragment of XML, such as the
     // extra fields of an imported waypoint; nothing when it is not well-formed.

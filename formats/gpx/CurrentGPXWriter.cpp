@@ -153,10 +153,20 @@ QString transportationModeElement(GPXTransportationMode mode)
         + QStringLiteral("</trp:TransportationMode>");
 }
 
-template <typename Entry> void sortByName(QList<Entry>& entries)
+// By name, letter case ignored, in a stable order: each name is lower-cased once, not at
+// every comparison.
+template <typename Entry> QList<const Entry*> sortedByName(const QList<Entry>& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-        [](const Entry& a, const Entry& b) { return a.name.toLower() < b.name.toLower(); });
+    std::vector<std::pair<QString, const Entry*>> keyed;
+    keyed.reserve(std::size_t(entries.size()));
+    for (const Entry& entry : entries)
+        keyed.emplace_back(entry.name.toLower(), &entry);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<const Entry*> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [key, entry] : keyed)
+        sorted.append(entry);
+    return sorted;
 }
 
 } // namespace
@@ -168,13 +178,11 @@ QByteArray CurrentGPXWriter::write(
     content.waypoints = waypointEntries(waypoints);
     if (route)
         content.routes.append(routeEntry(*route, deviceType));
-    QList<GPXWaypointEntry> sortedWaypoints = content.waypoints;
-    sortByName(sortedWaypoints);
 
     QByteArray out = R"(<?xml version="1.0" encoding="UTF-8"?>)";
     out += generatedOpenTag(deviceType).toUtf8();
-    for (const GPXWaypointEntry& waypoint : sortedWaypoints)
-        out += waypointXML(waypoint);
+    for (const GPXWaypointEntry* waypoint : sortedByName(content.waypoints))
+        out += waypointXML(*waypoint);
     for (const GPXRouteEntry& written : content.routes)
         out += routeXML(written);
     out += "</gpx>";
@@ -228,16 +236,34 @@ const QByteArray xmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 // name or a prefix and a name, every prefix declared where it is used, no declaration
 // that takes a prefix back or binds the reserved ones otherwise, and no two attributes of
 // one tag alike once their prefixes are resolved. Only names and attributes are looked
-// at: text passes unseen, however long it runs. The first fault is thrown as a write
-// error.
+// at: it takes the tags of another reader's pass. The first fault is kept, as a write
+// error, for when the pass has ended: a document that is not well-formed further on is
+// refused for that first, as a reader would refuse it.
 class NamespaceCheck : public XmlEventHandler {
 public:
-    bool takesUtf8Text() const override { return true; }
-    bool takesLongTextInChunks() const override { return true; }
-    bool usesTextBeforeStartTags() const override { return false; }
     void characters(QStringView) override { }
 
+    const std::optional<GPXWriterError>& fault() const { return m_fault; }
+
     void startTag(QStringView name, const XmlAttributes& attributes) override
+    {
+        if (m_fault)
+            return;
+        try {
+            check(name, attributes);
+        } catch (const GPXWriterError& fault) {
+            m_fault = fault;
+        }
+    }
+
+    void endElement(QStringView) override
+    {
+        if (!m_fault)
+            m_scope.endElement();
+    }
+
+private:
+    void check(QStringView name, const XmlAttributes& attributes)
     {
         for (qsizetype i = 0; i < attributes.size(); ++i) {
             const QByteArrayView attribute = attributes.utf8Name(i);
@@ -260,9 +286,6 @@ public:
                                  .arg(QString::fromUtf8(twice->second), name.toString()));
     }
 
-    void endElement(QStringView) override { m_scope.endElement(); }
-
-private:
     static GPXWriterError unreadable(const QString& fault)
     {
         return GPXWriterError::writeError(
@@ -309,6 +332,7 @@ private:
     }
 
     XmlNamespaceScope m_scope;
+    std::optional<GPXWriterError> m_fault;
 };
 
 } // namespace
@@ -316,24 +340,22 @@ private:
 void CurrentGPXWriter::checkWritten(const QByteArray& document, const CurrentGPXParser::ParsedContent& content)
 {
     // The file is written only when what is made here is well-formed (an undeclared prefix
-    // included), and reads back with the waypoints and routes meant to be written. Both
-    // passes read the document as it stands and keep nothing of its texts, so the check
-    // costs about what the entries take, however long the imported extra fields run.
+    // included), and reads back with the waypoints and routes meant to be written. One pass
+    // reads the document as it stands for both and keeps nothing of its texts, so the
+    // check costs about what the entries take, however long the imported extra fields run.
     Inventory written;
+    NamespaceCheck namespaces;
     try {
         QBuffer device;
         device.setData(document);
         device.open(QIODevice::ReadOnly);
-        written = Inventory::of(CurrentGPXParser::entries(device));
+        written = Inventory::of(CurrentGPXParser::entries(device, namespaces));
     } catch (const GPXWriterError& error) {
         throw GPXWriterError::writeError(
             QStringLiteral("the new Current.gpx would not be readable (%1); it was not written").arg(error.detail()));
     }
-    NamespaceCheck namespaces;
-    QBuffer device;
-    device.setData(document);
-    device.open(QIODevice::ReadOnly);
-    GPXEventReader::read(device, namespaces);
+    if (namespaces.fault())
+        throw *namespaces.fault();
     if (written != Inventory::of(content))
         throw GPXWriterError::writeError(QStringLiteral(
             "the new Current.gpx would not hold every waypoint and route of the import; it was not written"));

@@ -472,14 +472,29 @@ void appendEscaped(QString& out, QStringView text, bool apostrophes)
 
 } // namespace
 
+namespace {
+
+// Seven decimals, rounded as printf's "%.7f" rounds them (the exact value to the nearest),
+// without a locale to switch to and from for every coordinate a writer prints.
+QString sevenDecimals(double degrees)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, degrees, std::chars_format::fixed, 7);
+    if (error != std::errc())
+        return cformat("%.7f", degrees);
+    return QString::fromLatin1(text, end - text);
+}
+
+} // namespace
+
 QString latitudeText(double degrees)
 {
-    return cformat("%.7f", degrees);
+    return sevenDecimals(degrees);
 }
 
 QString longitudeText(double degrees)
 {
-    QString text = cformat("%.7f", degrees);
+    QString text = sevenDecimals(degrees);
     // GPX 1.1 longitudes lie in [-180, 180): a value that rounds up to the antimeridian is
     // written as its western twin, the same meridian.
     if (text == QLatin1String("180.0000000"))

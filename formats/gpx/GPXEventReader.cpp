@@ -367,10 +367,23 @@ private:
     const Resolved& resolve(QStringView written)
     {
         const std::uint64_t generation = m_scope.generation();
-        Recent& recent
-            = m_recent[(std::uintptr_t(written.data()) / sizeof(char16_t) + std::size_t(written.size())) % recentSlots];
-        if (!recent.key.isNull() && recent.generation == generation && QStringView(recent.key) == written)
-            return recent.resolved;
+        // The parser hands each name over as one text that stays where it is for the whole
+        // pass, so where it stands picks its slot; two slots side by side take it, so that
+        // two names that meet in one slot do not push each other out at every element.
+        const std::size_t slot = recentSlot(written);
+        const auto holds = [&](const Recent& recent) {
+            return !recent.key.isNull() && recent.generation == generation && recent.key.size() == written.size()
+                && QStringView(recent.key) == written;
+        };
+        if (holds(m_recent[slot]))
+            return m_recent[slot].resolved;
+        if (holds(m_recent[slot + 1]))
+            return m_recent[slot + 1].resolved;
+        // The first slot of the two, unless it holds a name of these bindings and the second
+        // does not.
+        const bool firstTaken = !m_recent[slot].key.isNull() && m_recent[slot].generation == generation;
+        const bool secondTaken = !m_recent[slot + 1].key.isNull() && m_recent[slot + 1].generation == generation;
+        Recent& recent = firstTaken && !secondTaken ? m_recent[slot + 1] : m_recent[slot];
         // What was resolved under other bindings is forgotten as it is met: a change of the
         // bindings costs nothing by itself, however many names were resolved before it.
         if (m_resolvedGeneration != generation) {
@@ -443,7 +456,17 @@ private:
         return name;
     }
 
-    static constexpr std::size_t recentSlots = 64;
+    // Mixed by a multiplication, so that texts made one after another, at addresses a few
+    // dozen bytes apart, spread over the table.
+    static std::size_t recentSlot(QStringView written)
+    {
+        const std::uint64_t key = std::uint64_t(std::uintptr_t(written.data())) ^ std::uint64_t(written.size());
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - recentBits));
+    }
+
+    static constexpr int recentBits = 7;
+    // One more than the slots a name picks from, for the second of its two.
+    static constexpr std::size_t recentSlots = (std::size_t(1) << recentBits) + 1;
 
     XmlEventHandler& m_handler;
     XmlNamespaceScope m_scope;

@@ -17,6 +17,10 @@
 
 namespace wl {
 
+namespace gpx {
+class ElementText;
+}
+
 // Reads a GPX file for import: waypoints, routes with their route points (via or shaping,
 // calculation mode, adventurous level and options, Garmin road-snapping points and
 // subclass bytes), tracks, metadata and the file's own gpx start tag. Elements are
@@ -103,8 +107,7 @@ private:
     void keepPrefixesMeaning(Capture& capture, QStringView name, const GPXAttributes& attributes);
     void declareOnChild(Capture& capture, QStringView prefix);
     // Ends an element inside a capture; true when the element belonged to it.
-    class ElementText;
-    bool endCapture(Capture& capture, QStringView name, ElementText& value, std::optional<QString>* comment,
+    bool endCapture(Capture& capture, QStringView name, gpx::ElementText& value, std::optional<QString>* comment,
         std::optional<QString>* description);
     // Inside a track point's own children, where no capture, extensions, metadata,
     // waypoint or route point takes the child's markup.
@@ -115,7 +118,7 @@ private:
             && !m_track.pointExtra.active;
     }
     void dispatchStart(QStringView name, const GPXAttributes& attributes);
-    void dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild);
+    void dispatchEnd(QStringView name, gpx::ElementText& value, bool directMetadataChild);
     void finishWaypoint();
     // A GPX 1.0 document field (a child of gpx itself), kept for the metadata.
     void keepDocumentField(QStringView name, QStringView value);
