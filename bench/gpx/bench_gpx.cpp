@@ -661,6 +661,11 @@ BENCHMARK(BM_RoutesThroughSpotsTracksPassInParts)
     ->ArgNames({ "routes", "tolerance_m", "spread_dm" })
     ->ArgsProduct({ { 200, 400, 800, 1600, 3200 }, { 10 }, { 3, 100 } })
     ->ArgsProduct({ { 200, 400, 800, 1600, 3200 }, { 50 }, { 3, 100, 400 } })
+    // Where the points of a spot spread about as far as the tolerance reaches, a file four
+    // times larger than the others (about 6 MB) and one twice as large at the library's
+    // tolerance.
+    ->Args({ 12800, 10, 100 })
+    ->Args({ 6400, 50, 400 })
     ->Unit(benchmark::kMillisecond);
 
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).

@@ -28,6 +28,10 @@ constexpr QStringView unnamedRoute = u"Unnamed Route";
 // tracks at all.
 constexpr std::size_t fewCandidates = 8;
 
+// The track points a route's looks at the points near it may see, for each point of the
+// route, before it is measured against the tracks around its points.
+constexpr std::uint64_t looksPerRoutePoint = 16;
+
 // The sets of tracks kept for crowds take 32 MB at most: past that, they are found again
 // each time.
 constexpr std::size_t keptTrackWords = std::size_t(4) << 20;
@@ -482,9 +486,15 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
         }
         return std::nullopt;
     };
+    // Looking through the track points near a route point costs more the more of them crowd
+    // there, whether near enough or not: before the route is measured against the tracks the
+    // cells around its points hold (below), each of the looks that follow may see a few
+    // track points for each point of the route, no more.
     const QList<Coordinate>& points = route.routePointCoordinates;
-    lookup.allPoints->forEachRangeWithin(points.front(), collect);
-    if (!crowded)
+    const std::uint64_t looks = looksPerRoutePoint * std::uint64_t(points.size());
+    TrackProximityIndex::Budget budget { looks };
+    lookup.allPoints->forEachRangeWithin(points.front(), collect, &budget);
+    if (!crowded && !budget.ranOut)
         return firstCarrying();
 
     // Many tracks pass the first point. A track can carry the route only where every
@@ -492,26 +502,43 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
     // all tracks at once, rules out the whole crowd for a route that leaves it, instead
     // of measuring the route against each track of the crowd in turn (routes times
     // tracks for many routes in one crowded spot).
-    if (!lookup.allPoints->routeLiesOnTrack(points))
+    budget = { looks };
+    if (const std::optional<bool> lies = lookup.allPoints->routeLiesOnTrack(points, budget); lies && !*lies)
         return std::nullopt;
     // A track that carries the route passes every one of its points, so the few tracks
     // at any point that few tracks pass are all the candidates there are: a route that
     // leaves the crowd for pieces of other tracks is measured against those alone.
+    budget = { looks };
     for (qsizetype p = 1; p < points.size(); ++p) {
         candidates.clear();
         crowded = false;
-        lookup.allPoints->forEachRangeWithin(points[p], collect);
-        if (!crowded)
+        budget.ranOut = false;
+        lookup.allPoints->forEachRangeWithin(points[p], collect, &budget);
+        if (!crowded && !budget.ranOut)
             return firstCarrying();
     }
 
-    // Every point lies in a crowd. The tracks at the first point are measured in file
-    // order; the route point that rules one out rules out at once every other track
-    // that does not pass it, so each measurement that fails costs a distinct route
-    // point, and a route is measured against at most one track more than it has points.
-    // The tracks at each point are sets of bits, kept for the routes that pass the same
-    // spots: a crowd is looked through once, not once for every route through it.
-    std::vector<std::uint64_t> left = tracksNear(points.front(), lookup);
+    // Every point lies in a crowd. A track that carries the route has a point in the cells
+    // around the cell of each route point, so the tracks that pass the cells of all its
+    // points are all the candidates there are. The tracks around a cell are sets of bits,
+    // kept for the cell and shared by every route point that falls in it, however far apart
+    // they lie: a crowd is looked through about once for each of its cells, not once for
+    // every route through it. Where tracks pass some spots and leave out others, few
+    // candidates are left, or none.
+    std::vector<std::uint64_t> scratch;
+    std::vector<std::uint64_t> left = tracksAround(points.front(), lookup, scratch);
+    for (qsizetype p = 1; p < points.size(); ++p) {
+        const std::vector<std::uint64_t>& around = tracksAround(points[p], lookup, scratch);
+        for (std::size_t w = 0; w < left.size(); ++w)
+            left[w] &= around[w];
+    }
+    // The candidates are measured in file order. One that fails names a route point it does
+    // not pass; past as many of those as the route has points, the tracks near such a point
+    // are found exactly (kept for the routes that pass the same spot), and every other
+    // candidate that does not pass it is ruled out at once. So each measurement that fails
+    // then costs a distinct route point, and a route is measured against at most one track
+    // more than twice its points.
+    qsizetype failures = 0;
     for (std::size_t word = 0; word < left.size();) {
         if (left[word] == 0) {
             ++word;
@@ -522,13 +549,45 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
         const qsizetype track = qsizetype(word * 64 + std::size_t(bit));
         if (liesOn(track))
             return RPXCorrelationResult { m_allTracks[track].name, true };
-        if (askFirst < 0 || askFirst >= points.size())
+        if (++failures <= points.size() || askFirst < 0 || askFirst >= points.size())
             continue;
         const std::vector<std::uint64_t> passing = tracksNear(points[askFirst], lookup);
         for (std::size_t w = word; w < left.size(); ++w)
             left[w] &= passing[w];
     }
     return std::nullopt;
+}
+
+const std::vector<std::uint64_t>& GPXAnalysisParser::tracksAround(
+    const Coordinate& position, TrackLookup& lookup, std::vector<std::uint64_t>& scratch) const
+{
+    const std::size_t words = (std::size_t(m_allTracks.size()) + 63) / 64;
+    const TrackProximityIndex& index = *lookup.allPoints;
+    const TrackProximityIndex::Neighbourhood around = index.neighbourhoodOf(position);
+    const auto fill = [&](std::vector<std::uint64_t>& tracks) {
+        tracks.assign(words, 0);
+        index.forEachRangeAround(around.cell, [&](std::uint32_t point) {
+            const qsizetype track = trackOfPoint(point);
+            tracks[std::size_t(track) / 64] |= std::uint64_t(1) << (track % 64);
+            return m_allTracks[track].end;
+        });
+    };
+    auto kept = lookup.tracksAround.find(around.cell);
+    if (kept == lookup.tracksAround.end()) {
+        if (lookup.tracksNearWords + words > keptTrackWords) {
+            fill(scratch);
+            return scratch;
+        }
+        lookup.tracksNearWords += words;
+        kept = lookup.tracksAround.emplace(around.cell, TrackLookup::CellTracks { -1, {} }).first;
+    }
+    // A later question may have filed more points around the cell since.
+    TrackLookup::CellTracks& tracks = kept->second;
+    if (tracks.points != around.points) {
+        tracks.points = around.points;
+        fill(tracks.tracks);
+    }
+    return tracks.tracks;
 }
 
 std::vector<std::uint64_t> GPXAnalysisParser::tracksNear(const Coordinate& position, TrackLookup& lookup) const

@@ -42,7 +42,8 @@ public:
     // near its first point, or the one that shares its name. Where many tracks come near
     // it, only when each of its points has some track point nearby, and then only against
     // the few tracks near another of its points, or, where every point has many, against
-    // one track more than it has points at most.
+    // the tracks that pass the neighbourhood of every one of its points, at most one track
+    // more than twice its points.
     std::uint64_t trackMeasurements() const { return m_trackMeasurements; }
     // How many track points (and runs of them) the route-on-track tests looked at in all.
     std::uint64_t proximityVisits() const { return m_proximityVisits; }
@@ -136,11 +137,21 @@ private:
             std::vector<std::uint64_t> tracks;
         };
         std::unordered_map<std::uint32_t, CellTracks> cellTracks;
-        std::size_t tracksNearWords = 0; // kept in tracksNear and cellTracks, all together
+        // The tracks with a point in the cells around a cell of the proximity index, near
+        // the tolerance or not, with how many points lay around it then: every route point
+        // that falls in the cell, however far from the others, shares them as the tracks
+        // that may pass it.
+        std::unordered_map<TrackProximityIndex::Cell, CellTracks, TrackProximityIndex::CellHash> tracksAround;
+        std::size_t tracksNearWords = 0; // kept in tracksNear, cellTracks and tracksAround, all together
     };
     // The tracks with a point within the tolerance of the position, one bit per track.
     std::vector<std::uint64_t> tracksNear(const Coordinate& position, TrackLookup& lookup) const;
     TrackLookup::TracksNear tracksNearNow(const Coordinate& position, TrackLookup& lookup) const;
+    // The tracks with a point in the cells around the position's cell of the proximity index,
+    // one bit per track: all the tracks near the position, and maybe a few more. Kept for
+    // the cell; `scratch` holds them where no more are kept.
+    const std::vector<std::uint64_t>& tracksAround(
+        const Coordinate& position, TrackLookup& lookup, std::vector<std::uint64_t>& scratch) const;
     std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackLookup& lookup) const;
     // The track a position in m_allTrackPoints belongs to.
     qsizetype trackOfPoint(std::uint32_t point) const;

@@ -374,7 +374,11 @@ bool TrackProximityIndex::within(const Coordinate& position, std::uint32_t i, do
 
 template <typename Visit> bool TrackProximityIndex::forEachCellAround(const UnitVector& p, Visit&& visit) const
 {
-    const Cell centre = cellOf(p);
+    return forEachCellAround(cellOf(p), std::forward<Visit>(visit));
+}
+
+template <typename Visit> bool TrackProximityIndex::forEachCellAround(const Cell& centre, Visit&& visit) const
+{
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
         for (std::int64_t dy = -1; dy <= 1; ++dy) {
             for (std::int64_t dz = -1; dz <= 1; ++dz) {
@@ -392,29 +396,47 @@ double TrackProximityIndex::squaredChord(const UnitVector& a, const UnitVector& 
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
 
+const std::vector<TrackProximityIndex::Entry>& TrackProximityIndex::inTrackOrder(CellPoints& cellPoints)
+{
+    if (!cellPoints.sorted) {
+        std::sort(cellPoints.entries.begin(), cellPoints.entries.end(),
+            [](const Entry& a, const Entry& b) { return a.index < b.index; });
+        cellPoints.sorted = true;
+    }
+    return cellPoints.entries;
+}
+
+void TrackProximityIndex::gridNear(const Coordinate& position) const
+{
+    if (!(m_step > 0 && gridAround(position)))
+        gridAll();
+}
+
 template <typename Accept>
 bool TrackProximityIndex::scanWithin(
-    const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const
+    const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end, Budget* budget) const
 {
     if (!(m_tolerance >= 0) || m_points.isEmpty())
         return false;
-    if (!(m_step > 0 && gridAround(position)))
-        gridAll();
+    gridNear(position);
     const UnitVector p = unitVector(position);
-    return forEachCellAround(p, [&](CellPoints& cellPoints) {
-        if (!cellPoints.sorted) {
-            std::sort(cellPoints.entries.begin(), cellPoints.entries.end(),
-                [](const Entry& a, const Entry& b) { return a.index < b.index; });
-            cellPoints.sorted = true;
-        }
+    bool ranOut = false;
+    const bool accepted = forEachCellAround(p, [&](CellPoints& cellPoints) {
         // The points in track order: those of the range lie together.
-        const auto& entries = cellPoints.entries;
+        const auto& entries = inTrackOrder(cellPoints);
         auto e = entries.begin();
         if (begin > 0) {
             e = std::lower_bound(entries.begin(), entries.end(), begin,
                 [](const Entry& entry, std::uint32_t position) { return entry.index < position; });
         }
         while (e != entries.end() && e->index < end) {
+            if (budget) {
+                if (budget->left == 0) {
+                    ranOut = budget->ranOut = true;
+                    return true;
+                }
+                --budget->left;
+            }
             ++m_visited;
             const double chord2 = squaredChord(e->v, p);
             if (chord2 > m_outsideChord2 || !within(position, e->index, chord2)) {
@@ -438,6 +460,7 @@ bool TrackProximityIndex::scanWithin(
         }
         return false;
     });
+    return accepted && !ranOut;
 }
 
 // Every point within the reach of the position lies in the coarse cells of the rows the
@@ -527,9 +550,42 @@ void TrackProximityIndex::forEachPointWithin(
 }
 
 void TrackProximityIndex::forEachRangeWithin(
-    const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit) const
+    const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit, Budget* budget) const
 {
-    scanWithin(position, [&](const Entry& e) { return visit(e.index); }, 0, noCell);
+    scanWithin(
+        position, [&](const Entry& e) { return visit(e.index); }, 0, noCell, budget);
+}
+
+TrackProximityIndex::Neighbourhood TrackProximityIndex::neighbourhoodOf(const Coordinate& position) const
+{
+    Neighbourhood around { cellOf(unitVector(position)), 0 };
+    if (!(m_tolerance >= 0) || m_points.isEmpty())
+        return around;
+    gridNear(position);
+    forEachCellAround(around.cell, [&](const CellPoints& cellPoints) {
+        ++m_visited;
+        around.points += qsizetype(cellPoints.entries.size());
+        return false;
+    });
+    return around;
+}
+
+void TrackProximityIndex::forEachRangeAround(
+    const Cell& cell, const std::function<std::uint32_t(std::uint32_t)>& visit) const
+{
+    forEachCellAround(cell, [&](CellPoints& cellPoints) {
+        const auto& entries = inTrackOrder(cellPoints);
+        for (auto e = entries.begin(); e != entries.end();) {
+            ++m_visited;
+            const std::uint32_t resume = visit(e->index);
+            if (resume == stopRanges)
+                return true;
+            e = resume > e->index + 1 ? std::lower_bound(e + 1, entries.cend(), resume,
+                    [](const Entry& entry, std::uint32_t position) { return entry.index < position; })
+                                      : e + 1;
+        }
+        return false;
+    });
 }
 
 double TrackProximityIndex::forEachPointWithinSteadily(
@@ -537,8 +593,7 @@ double TrackProximityIndex::forEachPointWithinSteadily(
 {
     if (!(m_tolerance >= 0) || m_points.isEmpty())
         return 0;
-    if (!(m_step > 0 && gridAround(position)))
-        gridAll();
+    gridNear(position);
     // A point beyond the chord that rules points out lies farther than the tolerance by more
     // than this (the sphere's distance is at least 1.01 times the tolerance and half a metre
     // more, the geodesic at least 0.9944 times that), and so do the points outside the cells
@@ -583,8 +638,7 @@ void TrackProximityIndex::forEachCellOrPointWithin(const Coordinate& position,
 {
     if (!(m_tolerance >= 0) || m_points.isEmpty())
         return;
-    if (!(m_step > 0 && gridAround(position)))
-        gridAll();
+    gridNear(position);
     const UnitVector p = unitVector(position);
     const Cell centre = cellOf(p);
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -644,7 +698,7 @@ struct TrackProximityIndex::RouteMemory {
 };
 
 bool TrackProximityIndex::routePointLiesOn(
-    const Coordinate& position, RouteMemory& memory, std::uint32_t begin, std::uint32_t end) const
+    const Coordinate& position, RouteMemory& memory, std::uint32_t begin, std::uint32_t end, Budget* budget) const
 {
     if (!(m_tolerance >= 0) || m_points.isEmpty())
         return false;
@@ -664,7 +718,7 @@ bool TrackProximityIndex::routePointLiesOn(
             found = e;
             return true;
         },
-        begin, end);
+        begin, end, budget);
     if (!lies)
         return false;
     memory.last = found;
@@ -675,6 +729,23 @@ bool TrackProximityIndex::routePointLiesOn(
 bool TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints) const
 {
     return routeLiesOnPoints(routePoints, 0, noCell);
+}
+
+std::optional<bool> TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints, Budget& budget) const
+{
+    RouteMemory memory;
+    bool known = true;
+    for (const Coordinate& position : routePoints) {
+        budget.ranOut = false;
+        if (routePointLiesOn(position, memory, 0, noCell, &budget))
+            continue;
+        if (!budget.ranOut)
+            return false;
+        // Later points may still be ruled out where no track point lies near them at all.
+        known = false;
+    }
+    budget.ranOut = !known;
+    return known ? std::optional<bool>(true) : std::nullopt;
 }
 
 bool TrackProximityIndex::routeLiesOnPoints(

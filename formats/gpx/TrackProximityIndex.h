@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace wl {
@@ -39,6 +40,21 @@ class TrackProximityIndex {
 public:
     TrackProximityIndex(const QList<Coordinate>& trackPoints, double toleranceMetres);
 
+    // A cell of the grid the points are filed in, by its place along the three axes.
+    struct Cell {
+        std::int64_t x, y, z;
+        friend bool operator==(const Cell&, const Cell&) = default;
+    };
+    struct CellHash {
+        size_t operator()(const Cell& c) const noexcept;
+    };
+    // A limit to the track points questions look at: a question that reaches it ends there,
+    // with `ranOut` set and its answer unknown.
+    struct Budget {
+        std::uint64_t left = 0;
+        bool ranOut = false;
+    };
+
     // The same index built as the points come: add() each point in order (dropFrom()
     // forgets the points from a position on), then finish() with the list of the points
     // added, before the first question. `expectedPoints` only sizes the tables.
@@ -60,6 +76,10 @@ public:
     // route whose points crowd into a few spots reads each crowded neighbourhood once, not
     // once for every point.
     bool routeLiesOnTrack(const QList<Coordinate>& routePoints) const;
+    // The same, looking at no more track points than the budget allows: no answer when it
+    // runs out before a point is found near every route point. A route point whose
+    // neighbourhood holds no track point at all rules the route out at no cost.
+    std::optional<bool> routeLiesOnTrack(const QList<Coordinate>& routePoints, Budget& budget) const;
     // The same for the track points at positions `begin` to `end` (excluded) alone, as an
     // index of just those points would answer it: one index over several tracks laid end
     // to end answers for each of them.
@@ -76,9 +96,26 @@ public:
     // unseen where they lie together in the grid. So the ranges near a crowded spot cost
     // about one visit each, however many of their points crowd there. A range may still be
     // named more than once (its points may lie in several cells of the grid). `visit`
-    // returning `stopRanges` ends the walk at once.
-    void forEachRangeWithin(const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit) const;
+    // returning `stopRanges` ends the walk at once. With a budget the walk also ends where
+    // it runs out.
+    void forEachRangeWithin(const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit,
+        Budget* budget = nullptr) const;
     static constexpr std::uint32_t stopRanges = 0xFFFFFFFFu;
+
+    // The cell a position falls in, and how many points lie in the cells around it. Every
+    // point within the tolerance of the position lies in those cells; so what a caller makes
+    // of the points around a cell (the tracks they belong to, say) holds for every position
+    // in the cell that finds the same number of points around it. The question files the
+    // points near the position first, so a later one may find more.
+    struct Neighbourhood {
+        Cell cell;
+        qsizetype points = 0;
+    };
+    Neighbourhood neighbourhoodOf(const Coordinate& position) const;
+    // Calls `visit` with the position of a point in the cells around the cell, near the
+    // tolerance or not, which answers the end of that point's range, as forEachRangeWithin
+    // does: the points of a range that lie together in a cell are passed in one step.
+    void forEachRangeAround(const Cell& cell, const std::function<std::uint32_t(std::uint32_t)>& visit) const;
     // Calls `visit` with the position of every point within the tolerance, as
     // forEachPointWithin does, and returns how far in metres the position may move with no
     // point crossing the tolerance: every position nearer to it than that has the very same
@@ -123,15 +160,20 @@ private:
     // Calls `visit` with the points of each cell of the 3D grid around the direction `p`
     // (the cells that can hold a point within the tolerance), in a fixed order, until it
     // returns true; true when it did.
+    template <typename Visit> bool forEachCellAround(const Cell& centre, Visit&& visit) const;
     template <typename Visit> bool forEachCellAround(const UnitVector& p, Visit&& visit) const;
     static double squaredChord(const UnitVector& a, const UnitVector& b);
+    // With a budget, a walk that runs out of it ends there (false, `ranOut` set).
     template <typename Accept>
-    bool scanWithin(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const;
+    bool scanWithin(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end,
+        Budget* budget = nullptr) const;
     // Whether one route point has a track point within the tolerance, asking the points
     // remembered for the route first (see routeLiesOnTrack) and remembering the one found.
     struct RouteMemory;
-    bool routePointLiesOn(
-        const Coordinate& position, RouteMemory& memory, std::uint32_t begin, std::uint32_t end) const;
+    bool routePointLiesOn(const Coordinate& position, RouteMemory& memory, std::uint32_t begin, std::uint32_t end,
+        Budget* budget = nullptr) const;
+    // Files the points near the position into the 3D grid, as every question does first.
+    void gridNear(const Coordinate& position) const;
     // Puts into the 3D grid the points of the coarse cells around the position; false,
     // doing nothing, when the position's neighbourhood does not fit the coarse grid.
     bool gridAround(const Coordinate& position) const;
@@ -139,13 +181,6 @@ private:
     void gridAll() const;
     void addToGrid(std::uint32_t begin, std::uint32_t end) const;
 
-    struct Cell {
-        std::int64_t x, y, z;
-        friend bool operator==(const Cell&, const Cell&) = default;
-    };
-    struct CellHash {
-        size_t operator()(const Cell& c) const noexcept;
-    };
     // The points of one cell of the 3D grid, in track order once sorted: points join as
     // questions reach their runs, not always in track order.
     struct CellPoints {
@@ -155,6 +190,7 @@ private:
         UnitVector low { 2, 2, 2 };
         UnitVector high { -2, -2, -2 };
     };
+    static const std::vector<Entry>& inTrackOrder(CellPoints& cellPoints);
     static UnitVector unitVector(const Coordinate& c);
     Cell cellOf(const UnitVector& v) const;
     // The number of the cell, or `noCell` when no track point lies in it.

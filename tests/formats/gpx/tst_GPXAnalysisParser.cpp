@@ -1,12 +1,14 @@
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "formats/gpx/GeodesicDistance.h"
+#include "formats/gpx/TrackProximityIndex.h"
 #include "platform/CLocale.h"
 #include "platform/FinderOrder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -113,6 +115,91 @@ QString firstCarryingTrack(const Points& route, const QList<QPair<QString, Point
             return name;
     }
     return QStringLiteral("-");
+}
+
+// Routes and tracks through four spots 1 km apart, each point a random distance of up to
+// `spread` metres from its spot (evenly over the disc). Each track passes each spot with a
+// chance of four in five, with one or two points there; every other route has six to ten
+// points at spots chosen at random, the others follow a track's points moved by up to half
+// the spread, so that some lie on a track and many miss one by a little.
+QByteArray randomCrowds(quint32 seed, double spread, int routeCount, int trackCount)
+{
+    QRandomGenerator rng(seed);
+    const auto around = [&](const Coordinate& centre, double radius) {
+        const Coordinate offset = near(radius * std::sqrt(rng.generateDouble()), 2.0 * M_PI * rng.generateDouble());
+        return Coordinate { centre.latitude + offset.latitude - 46.0, centre.longitude + offset.longitude - 7.0 };
+    };
+    const auto spot = [](int s) { return near(1000.0 * s, M_PI / 2); };
+    QList<Points> tracks;
+    for (int i = 0; i < trackCount; ++i) {
+        Points track;
+        for (int s = 0; s < 4; ++s) {
+            if (rng.bounded(5) == 0)
+                continue;
+            const int count = 1 + int(rng.bounded(2));
+            for (int p = 0; p < count; ++p)
+                track << around(spot(s), spread);
+        }
+        tracks << track;
+    }
+    QByteArray gpx = "<gpx>";
+    for (int i = 0; i < routeCount; ++i) {
+        Points route;
+        const Points& followed = tracks[qsizetype(rng.bounded(trackCount))];
+        if (i % 2 == 1 && !followed.isEmpty()) {
+            for (const Coordinate& p : followed)
+                route << around(p, spread / 2);
+        } else {
+            const int count = 6 + int(rng.bounded(5));
+            for (int p = 0; p < count; ++p)
+                route << around(spot(int(rng.bounded(4))), spread);
+        }
+        gpx += rte("R" + QByteArray::number(i), route);
+    }
+    for (int i = 0; i < trackCount; ++i)
+        gpx += trk("T" + QByteArray::number(i), { tracks[i] });
+    return gpx + "</gpx>";
+}
+
+// Two routes with a point each in one cell of the proximity index's grid, 10.5 m apart,
+// just south of a boundary between two rows of the index's degree grid at a tolerance of
+// 10 m: the first is asked about before any point north of the boundary is filed, the
+// second carried by a track whose point there lies within the tolerance of its point alone.
+// Crowds of tracks pass both points and a spot 1 km east, so both routes are matched among
+// the tracks around their points.
+QByteArray routesInOneCellAcrossARowOfTheDegreeGrid()
+{
+    constexpr double metresPerDegree = 6371008.8 * M_PI / 180.0;
+    const double eastScale = std::cos(46.0 * M_PI / 180.0);
+    // Rows four reaches high from the south pole, as the index files points at 10 m.
+    const double outside = 2.0 * std::sin((10.0 * 1.01 + 0.5) / 6371008.8 / 2.0);
+    const double reach = 2.0 * std::asin(outside / 2.0) * 180.0 / M_PI * (1.0 + 1e-9) + 1e-9;
+    const double firstRow = std::ceil(136.0 / (4.0 * reach));
+    double boundary = 0;
+    const auto at = [&](double north, double east) {
+        return Coordinate { boundary + north / metresPerDegree, 7.0 + east / (metresPerDegree * eastScale) };
+    };
+    // The first boundary northwards, and place along it, where the two points share a cell.
+    const TrackProximityIndex cells(QList<Coordinate> {}, 10);
+    double east = 0;
+    for (int row = 0; row < 100; ++row) {
+        boundary = -90.0 + (firstRow + row) * 4.0 * reach;
+        for (east = 0; east < 20; east += 0.7) {
+            if (cells.neighbourhoodOf(at(-13, east)).cell == cells.neighbourhoodOf(at(-2.5, east)).cell)
+                break;
+        }
+        if (east < 20)
+            break;
+    }
+    const Coordinate first = at(-13, east);
+    const Coordinate second = at(-2.5, east);
+    const Coordinate spot = at(-13, east + 1000);
+    QByteArray gpx = "<gpx>" + rte("R1", { first, spot }) + rte("R2", { second, spot });
+    for (int i = 0; i < 10; ++i)
+        gpx += trk("C" + QByteArray::number(i), { { at(-13 + 0.02 * i, east), at(-13, east + 1000 + 0.02 * i) } });
+    for (int i = 0; i < 10; ++i)
+        gpx += trk("D" + QByteArray::number(i), { { at(-2.5 + 0.02 * i, east) } });
+    return gpx + trk("T", { { at(6, east), spot } }) + "</gpx>";
 }
 
 QStringList hintLines(const GPXAnalysisResult& r)
@@ -648,16 +735,17 @@ private slots:
         QTest::newRow("on parts of 40 tracks, on none whole")
             << rte("R", route) + crowd(40, 0) + trk("Beyond", { northOnly }) << "-" << 1;
         // Every point among many tracks: 12 end before the last point, 12 begin after the
-        // first, the 25th has it all. The first track measured is ruled out by the last
-        // point, and with it the other 11 that end early.
+        // first, the 25th has it all. Those that end early pass none of the grid's cells
+        // around the last point, those that begin late none around the first: none of them
+        // is measured.
         QByteArray halves;
         for (int i = 1; i <= 12; ++i)
             halves += trk("S" + QByteArray::number(i), { north.mid(0, 101) });
         for (int i = 1; i <= 12; ++i)
             halves += trk("N" + QByteArray::number(i), { northOnly });
         QTest::newRow("every point among many tracks, on the last whole")
-            << rte("R", route) + halves + trk("Whole", { north }) << "Whole|true" << 2;
-        QTest::newRow("every point among many tracks, on none whole") << rte("R", route) + halves << "-" << 1;
+            << rte("R", route) + halves + trk("Whole", { north }) << "Whole|true" << 1;
+        QTest::newRow("every point among many tracks, on none whole") << rte("R", route) + halves << "-" << 0;
         QTest::newRow("named as one of 40 tracks") << rte("T5", route) + crowd(40, 7) << "T5|false" << 1;
     }
     void correlationAmongTracksAtOneSpot()
@@ -760,6 +848,10 @@ private slots:
         // library's tolerance of each other.
         QTest::newRow("1600, within 10 m of them") << 1600 << 10.0 << false << 50.0;
         QTest::newRow("1600, within 10 m, and a whole track last") << 1600 << 10.0 << true << 50.0;
+        // Points spread about as far as the tolerance reaches: which tracks pass near a route
+        // point differs from one route point to the next all over each crowd.
+        QTest::newRow("3200, within 10 m of them, at 10 m") << 3200 << 10.0 << false << 10.0;
+        QTest::newRow("3200, within 40 m of them, at 50 m") << 3200 << 40.0 << false << 50.0;
     }
     void routesThroughSpotsTracksPassInPartsTakeLinearWork()
     {
@@ -792,13 +884,29 @@ private slots:
     void correlationIsTheFirstTrackCarryingTheRoute_data()
     {
         QTest::addColumn<QByteArray>("gpx");
+        QTest::addColumn<double>("tolerance");
         QTest::newRow("routes through spots tracks pass in parts")
-            << routesThroughSpotsTracksPassInParts(60, 0.3, false);
-        QTest::newRow("the same, with a whole track last") << routesThroughSpotsTracksPassInParts(60, 0.3, true);
+            << routesThroughSpotsTracksPassInParts(60, 0.3, false) << 10.0;
+        QTest::newRow("the same, with a whole track last")
+            << routesThroughSpotsTracksPassInParts(60, 0.3, true) << 10.0;
         QTest::newRow("the same, points up to 9 m from the spots")
-            << routesThroughSpotsTracksPassInParts(60, 9.0, true);
+            << routesThroughSpotsTracksPassInParts(60, 9.0, true) << 10.0;
         QTest::newRow("the same, points up to 12 m from the spots")
-            << routesThroughSpotsTracksPassInParts(60, 12.0, true);
+            << routesThroughSpotsTracksPassInParts(60, 12.0, true) << 10.0;
+        QTest::newRow("the same, points up to 40 m from the spots, at 50 m")
+            << routesThroughSpotsTracksPassInParts(60, 40.0, true) << 50.0;
+        // Crowds of random points, at the wizard's tolerance and the library's, spread from a
+        // few decimetres to about as far as the tolerance reaches.
+        QTest::newRow("random crowds within 0.3 m, at 10 m") << randomCrowds(1, 0.3, 80, 60) << 10.0;
+        QTest::newRow("random crowds within 10 m, at 10 m") << randomCrowds(2, 10.0, 80, 60) << 10.0;
+        QTest::newRow("random crowds within 14 m, at 10 m") << randomCrowds(3, 14.0, 80, 60) << 10.0;
+        QTest::newRow("random crowds within 30 m, at 25 m") << randomCrowds(4, 30.0, 80, 60) << 25.0;
+        QTest::newRow("random crowds within 10 m, at 50 m") << randomCrowds(5, 10.0, 80, 60) << 50.0;
+        QTest::newRow("random crowds within 40 m, at 50 m") << randomCrowds(6, 40.0, 80, 60) << 50.0;
+        // What the second route's point brings into the grid around the cell the first one's
+        // point shares with it counts for it.
+        QTest::newRow("routes in one cell, across a row of the degree grid")
+            << routesInOneCellAcrossARowOfTheDegreeGrid() << 10.0;
         // Crowds at the tolerance's edge: tracks around each spot 9.99 to 10.01 m from it.
         {
             QByteArray gpx = "<gpx>";
@@ -814,7 +922,7 @@ private slots:
                     track << near(400.0 * s + 9.99 + 0.0005 * ((i * 7 + s) % 41), i * 0.7);
                 gpx += trk("T" + QByteArray::number(i), { track });
             }
-            QTest::newRow("crowds at the edge of the tolerance") << gpx + "</gpx>";
+            QTest::newRow("crowds at the edge of the tolerance") << gpx + "</gpx>" << 10.0;
         }
         // Scattered routes and tracks over a few hundred metres.
         {
@@ -831,13 +939,13 @@ private slots:
                     track << near(30.0 * ((i * 3 + p * 7) % 11) + 4.0 * std::sin(i + p), (i * 2 + p) % 3);
                 gpx += trk("T" + QByteArray::number(i), { track });
             }
-            QTest::newRow("scattered") << gpx + "</gpx>";
+            QTest::newRow("scattered") << gpx + "</gpx>" << 10.0;
         }
     }
     void correlationIsTheFirstTrackCarryingTheRoute()
     {
         QFETCH(QByteArray, gpx);
-        constexpr double tolerance = 10;
+        QFETCH(double, tolerance);
         // The points as the file gives them, read back from it.
         QList<QPair<QString, Points>> tracks;
         QList<Points> routes;

@@ -199,6 +199,17 @@ private slots:
                 [&](std::uint32_t t) { inCells << t; });
             std::sort(inCells.begin(), inCells.end());
             QCOMPARE(inCells, expected);
+            // The points around the position's cell: as many as the cell's neighbourhood counts,
+            // among them every one within the tolerance.
+            const TrackProximityIndex::Neighbourhood around = index.neighbourhoodOf(q);
+            QList<std::uint32_t> aroundCell;
+            index.forEachRangeAround(around.cell, [&](std::uint32_t t) {
+                aroundCell << t;
+                return t + 1;
+            });
+            QCOMPARE(aroundCell.size(), around.points);
+            std::sort(aroundCell.begin(), aroundCell.end());
+            QVERIFY(std::includes(aroundCell.begin(), aroundCell.end(), expected.begin(), expected.end()));
         }
         QVERIFY(offered > 300);
         QVERIFY(wholeCells > 0);
