@@ -8,6 +8,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "platform/AppFolders.h"
+#include "platform/ReasonText.h"
 #include "platform/SafePath.h"
 #include "platform/StandardOutput.h"
 
@@ -39,6 +40,21 @@ const QStringList GarminDeviceService::themesFolderNames = { QStringLiteral("The
 const QStringList GarminDeviceService::mapFolderNames = { QStringLiteral("Map"), QStringLiteral("map") };
 
 namespace {
+
+// Why one trip file of the navigator was not read, in a sentence that names it: a refusal for
+// its size says so itself (the file, its size and the limit); any other failure is put after
+// the file's name.
+QString unreadTripText(const QString& fileName, const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const dravon::MTPDownloadTooLarge& tooLarge) {
+        return QString::fromUtf8(tooLarge.what());
+    } catch (...) {
+    }
+    return QStringLiteral("The trip file \u201c%1\u201d could not be read: %2")
+        .arg(fileName, reasonEndingSentence(errorDescription(failure)));
+}
 
 void log(const QString& text)
 {
@@ -313,7 +329,7 @@ void GarminDeviceService::currentGPXChanged() const
 
 // ---- Trips ----
 
-QCoro::Task<QList<TripItem>> GarminDeviceService::listTripFiles(
+QCoro::Task<TripListing> GarminDeviceService::listTripFiles(
     MTPClient client, MTPDevice device, QString downloadDirectory) const
 {
     if (device.storageInfo().empty()) {
@@ -351,14 +367,15 @@ QCoro::Task<QList<TripItem>> GarminDeviceService::listTripFiles(
         std::move(tripFiles), storage.storageId(), trips->objectId(), downloadDirectory, session);
 }
 
-QCoro::Task<QList<TripItem>> GarminDeviceService::downloadTripFiles(std::vector<MTPFile> files, quint32 storageId,
+QCoro::Task<TripListing> GarminDeviceService::downloadTripFiles(std::vector<MTPFile> files, quint32 storageId,
     quint32 parentId, QString downloadDirectory, std::shared_ptr<MTPSession> session) const
 {
     if (!QDir().mkpath(downloadDirectory))
         throw dravon::MTPFileSystemError(dravon::MTPFileSystemError::InvalidPath {
             downloadDirectory, QStringLiteral("The folder could not be created") });
     log(QStringLiteral("Download directory: ") + downloadDirectory);
-    QList<TripItem> items;
+    TripListing listing;
+    QList<TripItem>& items = listing.trips;
     // Each trip is copied into a folder of its own (by storage and object id) under the name
     // it has on the device: two trips whose names differ only in case, or whose names reduce
     // to the same safe name, never share a copy, and a write-back carries the device's name.
@@ -389,13 +406,14 @@ QCoro::Task<QList<TripItem>> GarminDeviceService::downloadTripFiles(std::vector<
         }
         if (failure) {
             log(QStringLiteral("Failed to process ") + file.name() + QStringLiteral(": ") + errorDescription(failure));
+            listing.unread.append(unreadTripText(file.name(), failure));
             if (!path.isEmpty()) {
                 QFile::remove(path);
                 QDir().rmdir(QFileInfo(path).path());
             }
         }
     }
-    co_return items;
+    co_return listing;
 }
 
 QCoro::Task<QStringList> GarminDeviceService::tripFolderPath(

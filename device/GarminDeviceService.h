@@ -44,6 +44,14 @@ struct MTPDeviceDetectionResult {
     std::optional<QString> settlementMessage;
 };
 
+// The trips read from a navigator's Trips folder, and the trip files found there that were not
+// read: one sentence each, naming the file and why (too large, with its size and the limit,
+// or the reason its copy or its reading failed). Those files stay on the navigator untouched.
+struct TripListing {
+    QList<TripItem> trips;
+    QStringList unread;
+};
+
 // The device file service over MTP: finds the navigator, opens a session on it for one
 // operation, walks its folders and moves trips, the current GPX file, POI files, themes,
 // vehicles and the settings database to and from it.
@@ -112,10 +120,10 @@ public:
         -> std::invoke_result_t<Operation, dravon::MTPClient>;
 
     // ---- Trips ----
-    QCoro::Task<QList<TripItem>> listTripFiles(
+    QCoro::Task<TripListing> listTripFiles(
         dravon::MTPClient client, dravon::MTPDevice device, QString downloadDirectory) const;
-    QCoro::Task<QList<TripItem>> downloadTripFiles(std::vector<dravon::MTPFile> files, quint32 storageId,
-        quint32 parentId, QString downloadDirectory, std::shared_ptr<dravon::MTPSession> session) const;
+    QCoro::Task<TripListing> downloadTripFiles(std::vector<dravon::MTPFile> files, quint32 storageId, quint32 parentId,
+        QString downloadDirectory, std::shared_ptr<dravon::MTPSession> session) const;
     // Replaces the trip through the safe write on the navigator with serial `deviceSerial`
     // (the one the trip was listed from) and returns the new object id.
     QCoro::Task<quint32> updateTripFile(

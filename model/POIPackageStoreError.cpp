@@ -37,6 +37,13 @@ POIPackageStoreError POIPackageStoreError::soundNotMono(const QUrl& asset, const
     return error;
 }
 
+POIPackageStoreError POIPackageStoreError::pictureNotReadable(const QUrl& asset, const QString& underlyingDescription)
+{
+    POIPackageStoreError error = assetEncodeFailed(asset, underlyingDescription);
+    error.m_pictureNotReadable = true;
+    return error;
+}
+
 POIPackageStoreError POIPackageStoreError::fileSystemError(const QString& underlyingDescription)
 {
     return { Kind::fileSystemError, underlyingDescription, {},

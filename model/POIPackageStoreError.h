@@ -19,6 +19,9 @@ public:
     // An assetEncodeFailed whose sound has more than one channel: the rider can mend that
     // file, so it is told apart from the other failures of the encoding.
     static POIPackageStoreError soundNotMono(const QUrl& asset, const QString& underlyingDescription);
+    // An assetEncodeFailed whose picture could not be read as one (not a picture, or one the
+    // decoder cannot read): the rider can mend that file too.
+    static POIPackageStoreError pictureNotReadable(const QUrl& asset, const QString& underlyingDescription);
     static POIPackageStoreError fileSystemError(const QString& underlyingDescription);
 
     Kind kind() const { return m_kind; }
@@ -27,6 +30,7 @@ public:
     // The asset of assetEncodeFailed; empty for the others.
     const QUrl& assetURL() const { return m_asset; }
     bool isSoundNotMono() const { return m_soundNotMono; }
+    bool isPictureNotReadable() const { return m_pictureNotReadable; }
 
     QString errorDescription() const { return QString::fromStdString(what()); }
 
@@ -37,6 +41,7 @@ private:
     QString m_detail;
     QUrl m_asset;
     bool m_soundNotMono = false;
+    bool m_pictureNotReadable = false;
 };
 
 } // namespace wl

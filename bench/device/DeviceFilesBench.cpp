@@ -60,7 +60,7 @@ void BM_ListAndDownloadTrips(benchmark::State& state)
 
     for (auto _ : state) {
         auto list = [&](dravon::MTPClient client) { return service.listTripFiles(client, device, downloads); };
-        const QList<wl::TripItem> trips = awaitTask(service.withSession(device, downloads, list));
+        const QList<wl::TripItem> trips = awaitTask(service.withSession(device, downloads, list)).trips;
         if (trips.size() != tripCount)
             state.SkipWithError("not every trip was listed");
         benchmark::DoNotOptimize(trips);

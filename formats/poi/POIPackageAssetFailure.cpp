@@ -4,6 +4,7 @@
 #include "model/POIPackageStoreError.h"
 
 #include <QFileInfo>
+#include <QUuid>
 
 namespace wl {
 
@@ -22,11 +23,17 @@ Wording wordingOf(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const POIPackageStoreError& store) {
         const QString description = store.errorDescription();
+        const QString file = QFileInfo(store.assetURL().toLocalFile()).fileName();
         if (store.isSoundNotMono()) {
-            const QString file = QFileInfo(store.assetURL().toLocalFile()).fileName();
-            return { QStringLiteral("\"%1\" was left out: sounds must be mono. Export it as mono from a sound "
-                                    "editor and choose it again.")
-                         .arg(file),
+            return { QStringLiteral("%1 was left out: sounds must be mono. Export it as mono from a sound editor "
+                                    "and choose it again.")
+                         .arg(describePOIPackageAssetFile(POIPackageAsset::audio, file)),
+                description };
+        }
+        if (store.isPictureNotReadable()) {
+            return { QStringLiteral("%1 was left out: it could not be read as a picture. Save it as a JPEG or PNG "
+                                    "file with a picture editor and choose it again.")
+                         .arg(describePOIPackageAssetFile(POIPackageAsset::image, file)),
                 description };
         }
         return { {}, description };
@@ -43,7 +50,21 @@ Wording wordingOf(const std::exception_ptr& error)
     }
 }
 
+// "Point: image (what happened)".
+QString failureLine(const QString& point, POIPackageAsset asset, const QString& what)
+{
+    const QString kind = asset == POIPackageAsset::image ? QStringLiteral("image") : QStringLiteral("audio");
+    return point + QStringLiteral(": ") + kind + QStringLiteral(" (") + what + u')';
+}
+
 } // namespace
+
+QString describePOIPackageAssetFile(POIPackageAsset asset, const QString& fileName)
+{
+    if (QUuid::fromString(QFileInfo(fileName).completeBaseName()).isNull())
+        return u'"' + fileName + u'"';
+    return asset == POIPackageAsset::image ? QStringLiteral("its picture") : QStringLiteral("its sound");
+}
 
 QString describePOIPackageAssetError(const std::exception_ptr& error)
 {
@@ -54,8 +75,13 @@ QString describePOIPackageAssetError(const std::exception_ptr& error)
 
 QString describePOIPackageAssetFailure(const QString& point, POIPackageAsset asset, const std::exception_ptr& error)
 {
-    const QString what = asset == POIPackageAsset::image ? QStringLiteral("image") : QStringLiteral("audio");
-    return point + QStringLiteral(": ") + what + QStringLiteral(" (") + describePOIPackageAssetError(error) + u')';
+    return failureLine(point, asset, describePOIPackageAssetError(error));
+}
+
+QString describePOIPackageAssetFailure(
+    const QString& point, POIPackageAsset asset, const QString& fileName, const QString& why)
+{
+    return failureLine(point, asset, describePOIPackageAssetFile(asset, fileName) + u' ' + why);
 }
 
 } // namespace wl

@@ -316,7 +316,7 @@ QCoro::Task<void> POIPackageStore::attachImage(QUuid waypointID, GuardedPath sou
     auto encode = [source] { return POIPackageAssetEncoder::encodeJPEG(readAssetSource(source), source.path); };
     const std::optional<QByteArray> jpeg = co_await runConcurrently(std::move(encode));
     if (!jpeg)
-        throw POIPackageStoreError::assetEncodeFailed(
+        throw POIPackageStoreError::pictureNotReadable(
             sourceURL, QStringLiteral("Image re-encode failed for ") + QFileInfo(sourceURL.toLocalFile()).fileName());
 
     const QString relativePath = POIPackageAssetPaths::imagePath(waypointID);

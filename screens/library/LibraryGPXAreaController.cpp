@@ -217,8 +217,17 @@ void LibraryGPXAreaController::startTransfer(
         volume = source->path().toLocalFile();
     const std::optional<QString> serial = m_tripList->acceptedDeviceSerial();
     m_transferSource = source;
-    m_toDevice->transfer(
-        { m_savePath, m_files->rootPath() }, options, volume, deviceIdentity(), isSystemFolderAvailable(), serial);
+    runTransfer(m_toDevice->transfer(
+        { m_savePath, m_files->rootPath() }, options, volume, deviceIdentity(), isSystemFolderAvailable(), serial));
+}
+
+QCoro::Task<> LibraryGPXAreaController::runTransfer(QCoro::Task<> transfer)
+{
+    QPointer<LibraryGPXAreaController> self(this);
+    co_await std::move(transfer);
+    // The transfer's result tells the pull: it is the one alert the window shows of it.
+    if (self && m_toDevice->lastTransferLostNavigator() && m_tripList)
+        m_tripList->disconnectionTold();
 }
 
 void LibraryGPXAreaController::showWrittenFiles()

@@ -95,6 +95,9 @@ protected:
 private:
     void showWrittenFiles();
     void setUp();
+    // Awaits the transfer and, when its result tells that the navigator went, has the trip
+    // list leave the pull's own alert unshown.
+    QCoro::Task<> runTransfer(QCoro::Task<> transfer);
 
     QPointer<LibraryGPXFilesViewModel> m_files;
     LibraryGPXToDeviceViewModel* m_toDevice = nullptr;

@@ -1,5 +1,6 @@
 #include "screens/library/LibraryGPXToDeviceViewModel.h"
 
+#include "device/DeviceErrorReason.h"
 #include "device/GarminDeviceService.h"
 #include "device/DeviceIdentityService.h"
 #include "device/GarminDeviceServiceError.h"
@@ -338,6 +339,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(GuardedPath localGPX, Librar
     QPointer<LibraryGPXToDeviceViewModel> self(this);
     const QString localGPXPath = localGPX.path;
     m_transferFilePath = localGPXPath;
+    m_lastTransferLostNavigator = false;
     m_isTransferring = true;
     emit isTransferringChanged();
     if (!m_transferResult.isEmpty()) {
@@ -488,6 +490,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(GuardedPath localGPX, Librar
     }
     if (!self)
         co_return;
+    self->m_lastTransferLostNavigator = error && tellsNavigatorGone(error);
     self->finish(error ? outcome.failure(errorDescription(error)) : successText);
     if (outcome.gpxSaved || !outcome.savedTrips.isEmpty())
         emit self->wroteToDevice();

@@ -71,6 +71,8 @@ public:
 
     bool isTransferring() const { return m_isTransferring; }
     const QString& transferResult() const { return m_transferResult; }
+    // Whether the last transfer failed because the navigator was gone (its result says so).
+    bool lastTransferLostNavigator() const { return m_lastTransferLostNavigator; }
     // The library file that the running transfer, or the outcome shown, is about; empty
     // before the first transfer.
     const QString& transferFilePath() const { return m_transferFilePath; }
@@ -127,6 +129,7 @@ private:
     std::unique_ptr<Settings> m_ownSettings;
     bool m_isTransferring = false;
     QString m_transferResult;
+    bool m_lastTransferLostNavigator = false;
     QString m_transferFilePath;
 };
 

@@ -6,6 +6,7 @@
 #include "formats/poi/POIPackageAssetFailure.h"
 #include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
+#include "model/POIPointName.h"
 #include "platform/StandardOutput.h"
 #include "screens/librarypoi/POIPackageWorkingCopy.h"
 #include "screens/map/MapViewModel.h"
@@ -194,6 +195,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::beginEditPackageFile()
     const auto [sharedAudio, audioMode] = co_await POIPackageConverter::prepareWaypointAssets(package);
     if (!self || generation != m_contentGeneration || m_isEditingPackageFile || m_isEditingPackageWaypoint)
         co_return;
+    // The last save's notice is done with once the options are edited again.
+    setFileOptionsNotice(QString());
     POIPackageFileEditOptions options;
     options.fileType = package.fileType;
     options.categoryMode = package.categoryMode;
@@ -210,7 +213,7 @@ void LibraryPOIAreaViewModel::requestBeginEditPackageFile()
     beginEditPackageFile();
 }
 
-QCoro::Task<> LibraryPOIAreaViewModel::applyAudioMode(
+QCoro::Task<QString> LibraryPOIAreaViewModel::applyAudioMode(
     POIPackageFileEditOptions options, QUrl loadedURL, POIPackage& package, quint64 generation)
 {
     QPointer<LibraryPOIAreaViewModel> self(this);
@@ -222,12 +225,15 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyAudioMode(
     if (options.fileType == POIPackageFileType::poi) {
         for (POIPackageWaypoint& waypoint : package.waypoints)
             waypoint.audioRelativePath.reset();
-        co_return;
+        co_return QString();
     }
     if (options.audioMode == POIPackageEditAudioMode::perFile) {
         if (!options.sharedAudioURL)
-            co_return;
+            co_return QString();
         const qsizetype count = package.waypoints.size();
+        // The one sound fails alike for every point: each reason is told once, under the option.
+        int missed = 0;
+        QStringList reasons;
         for (qsizetype i = 0; i < count; ++i) {
             const QUuid id = package.waypoints.at(i).id;
             const QString name = package.waypoints.at(i).name;
@@ -238,18 +244,28 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyAudioMode(
             } catch (const std::exception& error) {
                 printLine(logTag + QStringLiteral("attachAudio failed for '") + name + QStringLiteral("': ")
                     + QString::fromStdString(error.what()));
+                ++missed;
+                reasons.append(describePOIPackageAssetError(std::current_exception()));
             }
         }
-        co_return;
+        if (missed == 0)
+            co_return QString();
+        reasons.removeDuplicates();
+        co_return QStringLiteral("MP3 per file: %1 of %2 points did not get the sound, and were saved without it. "
+                                 "Choose another MP3 file and save again.")
+                .arg(missed)
+                .arg(count)
+            + u'\n' + reasons.join(u'\n');
     }
     if (!options.autoGenerateTTS)
-        co_return;
+        co_return QString();
     QList<QUuid> silent;
     for (const POIPackageWaypoint& waypoint : std::as_const(package.waypoints)) {
         if (!waypoint.audioRelativePath)
             silent.append(waypoint.id);
     }
     const SpeechRenderer speech = m_services.speech;
+    QStringList unspoken;
     for (qsizetype i = 0; i < silent.size(); ++i) {
         const auto found = std::find_if(package.waypoints.begin(), package.waypoints.end(),
             [&silent, i](const POIPackageWaypoint& waypoint) { return waypoint.id == silent.at(i); });
@@ -265,8 +281,19 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyAudioMode(
         } catch (const std::exception& error) {
             printLine(logTag + QStringLiteral("TTS / attachAudio failed for '") + name + QStringLiteral("': ")
                 + QString::fromStdString(error.what()));
+            unspoken.append(describePOIPackageAssetFailure(
+                shownPOIPointName(name), POIPackageAsset::audio, std::current_exception()));
         }
     }
+    if (unspoken.isEmpty())
+        co_return QString();
+    const QString lead = unspoken.size() == 1
+        ? QStringLiteral("Auto-generate from name: 1 point got no spoken alert and was saved without one. Give it a "
+                         "sound in its own editor, or save again to try once more.")
+        : QStringLiteral("Auto-generate from name: %1 points got no spoken alert and were saved without one. Give "
+                         "each a sound in its own editor, or save again to try once more.")
+              .arg(unspoken.size());
+    co_return lead + u'\n' + unspoken.join(u'\n');
 }
 
 QCoro::Task<> LibraryPOIAreaViewModel::applyFileOptions()
@@ -280,8 +307,10 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyFileOptions()
     setSaving(true, std::nullopt);
     QPointer<LibraryPOIAreaViewModel> self(this);
 
+    setFileOptionsNotice(QString());
     std::optional<POIPackage> saved;
     QString failure;
+    QString notice;
     try {
         std::shared_ptr<POIPackageWorkingCopy> copy = co_await POIPackageWorkingCopy::make(loaded.url);
         POIPackage package = loaded;
@@ -293,7 +322,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyFileOptions()
         } else {
             package.categoryMode = POIPackageCategoryMode::perSymbolType();
         }
-        co_await applyAudioMode(options, loaded.url, package, generation);
+        notice = co_await applyAudioMode(options, loaded.url, package, generation);
         if (self && generation == m_contentGeneration)
             setSavingProgress(QStringLiteral("Saving package…"));
         saved = co_await commitPackage(std::move(package), std::move(copy));
@@ -305,6 +334,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyFileOptions()
     if (!settleSave(generation, saved.has_value(), QStringLiteral("Failed to save package: ") + failure))
         co_return;
     QCoro::Task<> reopened = openPackage(packageFolderName(*saved));
+    // Over the reopened package's list, where the rider pressed Save (the open began above).
+    setFileOptionsNotice(notice);
     setShowingWaypointList(true);
     cleanupTempFiles();
     setEditingFlags(false, m_isEditingPackageWaypoint, m_isNewPackageWaypointDraft);

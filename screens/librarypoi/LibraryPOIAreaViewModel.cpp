@@ -440,10 +440,19 @@ void LibraryPOIAreaViewModel::setReadNotice(const QString& notice)
     emit readNoticeChanged();
 }
 
+void LibraryPOIAreaViewModel::setFileOptionsNotice(const QString& notice)
+{
+    if (m_fileOptionsNotice == notice)
+        return;
+    m_fileOptionsNotice = notice;
+    emit fileOptionsNoticeChanged();
+}
+
 void LibraryPOIAreaViewModel::beginOpening(const QString& itemId)
 {
     // A notice belongs to the file it was read from.
     setReadNotice(QString());
+    setFileOptionsNotice(QString());
     if (m_openedItemId != itemId) {
         endEditing();
         setSelectedWaypoint(std::nullopt);

@@ -82,6 +82,10 @@ class LibraryPOIAreaViewModel : public QObject {
     // What the read of the open GPI file could not take from it, shown over its waypoint list;
     // empty when it read the whole file.
     Q_PROPERTY(QString readNotice READ readNotice NOTIFY readNoticeChanged)
+    // What the last save of the open package's file options could not do: the sounds that did
+    // not go in, by the option ("MP3 per file", "Auto-generate from name") and the point, with
+    // what to do. Shown over the package's waypoint list until dismissed or another file opens.
+    Q_PROPERTY(QString fileOptionsNotice READ fileOptionsNotice NOTIFY fileOptionsNoticeChanged)
     // "", "gpi" or "package".
     Q_PROPERTY(QString loadedFileKind READ loadedFileKindText NOTIFY loadedContentChanged)
     Q_PROPERTY(bool hasLoadedPackage READ hasLoadedPackage NOTIFY loadedContentChanged)
@@ -173,6 +177,8 @@ public:
     void setErrorMessage(std::optional<QString> message);
     void setErrorMessageText(const QString& message);
     const QString& readNotice() const { return m_readNotice; }
+    const QString& fileOptionsNotice() const { return m_fileOptionsNotice; }
+    Q_INVOKABLE void dismissFileOptionsNotice() { setFileOptionsNotice(QString()); }
     const std::optional<LibraryPOIFileKind>& loadedFileKind() const { return m_loadedFileKind; }
     QString loadedFileKindText() const;
     const std::optional<POIPackage>& loadedPackage() const { return m_loadedPackage; }
@@ -311,6 +317,7 @@ signals:
     void selectedWaypointChanged();
     void errorMessageChanged();
     void readNoticeChanged();
+    void fileOptionsNoticeChanged();
     void loadedContentChanged();
     void editingChanged();
     void editingPackageFileOptionsChanged();
@@ -350,8 +357,10 @@ private:
     // shown changes), nor when the save failed (`failureText` is shown); the saving state ends then.
     bool settleSave(quint64 generation, bool saved, const QString& failureText);
     // `loadedURL` is the package as it was loaded, whose own sound may be the one shared.
-    QCoro::Task<> applyAudioMode(
+    // Returns what did not go in, for the rider (empty when every sound did).
+    QCoro::Task<QString> applyAudioMode(
         POIPackageFileEditOptions options, QUrl loadedURL, POIPackage& package, quint64 generation);
+    void setFileOptionsNotice(const QString& notice);
     QCoro::Task<> runAndReport(QCoro::Task<> task);
 
     Services m_services;
@@ -368,6 +377,7 @@ private:
     std::optional<ParsedPOIWaypoint> m_selectedWaypoint;
     std::optional<QString> m_errorMessage;
     QString m_readNotice;
+    QString m_fileOptionsNotice;
     std::optional<LibraryPOIFileKind> m_loadedFileKind;
     std::optional<POIPackage> m_loadedPackage;
     bool m_isEditingPackageFile = false;

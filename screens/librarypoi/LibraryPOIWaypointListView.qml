@@ -109,6 +109,33 @@ ColumnLayout {
         wrapMode: Text.Wrap
         color: AppPalette.color("orange")
     }
+    // What the last Save of the file options could not do (sounds that did not go in), under
+    // the options where the rider pressed Save, until closed or another file opens.
+    RowLayout {
+        objectName: "libraryPOIFileOptionsNoticeRow"
+        visible: view.area.fileOptionsNotice !== ""
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 6
+        Layout.topMargin: 6
+        spacing: 4
+        Label {
+            objectName: "libraryPOIFileOptionsNotice"
+            Layout.fillWidth: true
+            text: view.area.fileOptionsNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppPalette.color("orange")
+        }
+        ToolButton {
+            objectName: "libraryPOIFileOptionsNoticeClose"
+            Layout.alignment: Qt.AlignTop
+            icon.source: AppIcons.url("xmark.circle.fill")
+            icon.color: palette.placeholderText
+            flat: true
+            onClicked: view.area.dismissFileOptionsNotice()
+        }
+    }
     POIWaypointSearchField {
         Layout.fillWidth: true
         Layout.leftMargin: 12

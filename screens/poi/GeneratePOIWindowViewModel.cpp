@@ -769,19 +769,6 @@ QString GeneratePOIWindowViewModel::subjectOf(const QUuid& id, const QString& na
     return failureSubject(name, m_exportRows.value(id));
 }
 
-QString GeneratePOIWindowViewModel::assetFailure(
-    const QUuid& id, const QString& name, QStringView kind, const QString& fileName, const QString& why) const
-{
-    // A package names its pictures and sounds by a number of its own, which tells the rider
-    // nothing: the point's own picture or sound is named instead.
-    const bool packageName = !QUuid::fromString(QFileInfo(fileName).completeBaseName()).isNull();
-    const QString file = !packageName ? u'"' + fileName + u'"'
-        : kind == u"image"            ? QStringLiteral("its picture")
-                                      : QStringLiteral("its sound");
-    return subjectOf(id, name) + QStringLiteral(": ") + kind.toString() + QStringLiteral(" (") + file + u' ' + why
-        + u')';
-}
-
 QStringList GeneratePOIWindowViewModel::refusedLinkFailures(const QList<GeneratePOIEntry>& rows, bool withSounds) const
 {
     QStringList failures;
@@ -793,7 +780,8 @@ QStringList GeneratePOIWindowViewModel::refusedLinkFailures(const QList<Generate
             const bool replaced = link.isAudio ? row.audioURL.has_value() : row.imageURL.has_value();
             if (replaced || (link.isAudio && !withSounds))
                 continue;
-            failures.append(assetFailure(row.id, row.name, link.isAudio ? u"audio" : u"image", link.url.fileName(),
+            failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name),
+                link.isAudio ? POIPackageAsset::audio : POIPackageAsset::image, link.url.fileName(),
                 QStringLiteral("lies outside the folders that may be read")));
         }
     }
@@ -854,11 +842,11 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
         if (row.imageURL) {
             const std::optional<GuardedPath> image = readablePath(*row.imageURL);
             if (!image) {
-                failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
-                    QStringLiteral("lies outside the folders that may be read")));
+                failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::image,
+                    row.imageURL->fileName(), QStringLiteral("lies outside the folders that may be read")));
             } else if (const std::optional<QString> reason = unreadableReason(*image)) {
-                failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
-                    QStringLiteral("cannot be read: ") + *reason));
+                failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::image,
+                    row.imageURL->fileName(), QStringLiteral("cannot be read: ") + *reason));
             } else {
                 entry.imageURL = row.imageURL;
                 entry.imageInside = image->inside;
@@ -869,12 +857,12 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
             const QString path = cleanLocalPath(url);
             const std::optional<GuardedPath> readable = readablePath(url);
             if (!readable) {
-                failures.append(assetFailure(row.id, row.name, u"audio", url.fileName(),
-                    QStringLiteral("lies outside the folders that may be read")));
+                failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::audio,
+                    url.fileName(), QStringLiteral("lies outside the folders that may be read")));
             } else if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
                 // The file stores every sound as MP3; a WAV would play as noise or not at all.
-                failures.append(assetFailure(row.id, row.name, u"audio", url.fileName(),
-                    QStringLiteral("is a WAV sound; GPI files carry MP3 sounds only")));
+                failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::audio,
+                    url.fileName(), QStringLiteral("is a WAV sound; GPI files carry MP3 sounds only")));
             } else {
                 auto sound = sounds.find(path);
                 if (sound == sounds.end()) {
@@ -888,8 +876,8 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
                 if (sound->bytes)
                     entry.audioData = *sound->bytes;
                 else
-                    failures.append(assetFailure(row.id, row.name, u"audio", url.fileName(),
-                        QStringLiteral("cannot be read: ") + sound->reason));
+                    failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::audio,
+                        url.fileName(), QStringLiteral("cannot be read: ") + sound->reason));
             }
         }
         entries.append(std::move(entry));
@@ -910,8 +898,9 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     if (!self)
         co_return result;
     for (const qsizetype index : std::as_const(built.imagesLeftOut))
-        result.failures.append(assetFailure(entries[index].id, entries[index].name, u"image",
-            entries[index].imageURL->fileName(), QStringLiteral("could not be read as a picture")));
+        result.failures.append(
+            describePOIPackageAssetFailure(subjectOf(entries[index].id, entries[index].name), POIPackageAsset::image,
+                entries[index].imageURL->fileName(), QStringLiteral("could not be read as a picture")));
     // The last point at which a cancel leaves the navigator and the library untouched.
     if (m_exportGeneration != run) {
         result.cancelled = true;
@@ -1010,13 +999,13 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     };
     for (GeneratePOIEntry& row : rows) {
         if (row.imageURL && !take(*row.imageURL)) {
-            result.failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
-                QStringLiteral("lies outside the folders that may be read")));
+            result.failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::image,
+                row.imageURL->fileName(), QStringLiteral("lies outside the folders that may be read")));
             row.imageURL.reset();
         }
         if (const auto found = audio.find(row.id); found != audio.end() && !take(*found)) {
-            result.failures.append(assetFailure(row.id, row.name, u"audio", found->fileName(),
-                QStringLiteral("lies outside the folders that may be read")));
+            result.failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::audio,
+                found->fileName(), QStringLiteral("lies outside the folders that may be read")));
             audio.erase(found);
         }
     }

@@ -225,9 +225,6 @@ private:
     QString libraryFolder() const;
     // The subject of a failure line for the row `id` of the running export.
     QString subjectOf(const QUuid& id, const QString& name) const;
-    // One line of what an asset of a row lacks: `Name: image ("file.jpg" why)`.
-    QString assetFailure(
-        const QUuid& id, const QString& name, QStringView kind, const QString& fileName, const QString& why) const;
     // One line for each file that a row of `rows` linked but that was left out on load for its
     // place, where no file of the rider's has taken its place since; sounds only where the
     // export takes the rows' own sounds (`withSounds`).

@@ -1,5 +1,6 @@
 #include "screens/themes/LibraryThemesAreaController.h"
 
+#include "device/DeviceErrorReason.h"
 #include "device/GarminDeviceServiceError.h"
 #include "model/TripSource.h"
 #include "platform/SafePath.h"
@@ -289,15 +290,20 @@ QCoro::Task<> LibraryThemesAreaController::runSaveOnDevice(ThemeStorageLocation 
     m_isSavingOnDevice = true;
     emit saveOnDeviceChanged();
     QString result = QStringLiteral("Theme file saved to device.");
+    bool navigatorGone = false;
     try {
         co_await m_themes->uploadToDevice(storage, volume, m_tripList->acceptedDeviceSerial());
     } catch (...) {
         result = QStringLiteral("Save failed: ") + errorDescription(std::current_exception());
+        navigatorGone = tellsNavigatorGone(std::current_exception());
     }
     if (!self)
         co_return;
     m_isSavingOnDevice = false;
     m_saveOnDeviceResult = result;
+    // The result tells the pull: it is the one alert the window shows of it.
+    if (navigatorGone && m_tripList)
+        m_tripList->disconnectionTold();
     emit saveOnDeviceChanged();
     emit m_commands->commandsChanged();
 }

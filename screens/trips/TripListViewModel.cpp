@@ -294,9 +294,24 @@ void TripListViewModel::setFolderFlags(bool system, bool vehicle)
     emit folderFlagsChanged();
 }
 
-void TripListViewModel::setTrips(QList<TripItem> items)
+void TripListViewModel::setTrips(QList<TripItem> items, QStringList unread)
 {
     m_trips->setItems(std::move(items));
+    if (m_unreadTrips != unread) {
+        m_unreadTrips = std::move(unread);
+        emit unreadTripsChanged();
+    }
+}
+
+QString TripListViewModel::unreadTripsMessage() const
+{
+    if (m_unreadTrips.isEmpty())
+        return {};
+    const QString lead = m_unreadTrips.size() == 1
+        ? QStringLiteral("1 trip file on the navigator is not listed; it stays on the navigator as it is:")
+        : QStringLiteral("%1 trip files on the navigator are not listed; they stay on the navigator as they are:")
+              .arg(m_unreadTrips.size());
+    return lead + u'\n' + m_unreadTrips.join(u'\n');
 }
 
 std::optional<quint32> TripListViewModel::cachedObjectId(const QString& deviceSerial, const QString& fileName) const
@@ -705,14 +720,14 @@ QCoro::Task<> TripListViewModel::runMTPLoad(QPointer<TripListViewModel> self, st
         co_return;
     }
 
-    QList<TripItem> items;
+    TripListing listing;
     std::optional<QString> listingError;
     try {
         const dravon::MTPDevice device = result->device;
         auto list = [service, device, downloadDirectory](dravon::MTPClient client) {
             return service->listTripFiles(std::move(client), device, downloadDirectory);
         };
-        items = co_await service->withSession(device, downloadDirectory, std::move(list));
+        listing = co_await service->withSession(device, downloadDirectory, std::move(list));
     } catch (...) {
         listingError = errorDescription(std::current_exception());
     }
@@ -729,8 +744,8 @@ QCoro::Task<> TripListViewModel::runMTPLoad(QPointer<TripListViewModel> self, st
         // (their copies were kept), and the message names the step.
         self->setErrorMessage(QStringLiteral("Listing the trips failed: ") + *listingError);
     } else {
-        sortByName(items);
-        self->setTrips(std::move(items));
+        sortByName(listing.trips);
+        self->setTrips(std::move(listing.trips), std::move(listing.unread));
         // The listing's ids are the navigator's current ones, also for a trip that another
         // writer has replaced since this run last wrote it.
         self->m_objectIdCache.remove(result->device.serialNumber());

@@ -80,6 +80,10 @@ class TripListViewModel : public QObject, public TripSourceLoader {
     Q_PROPERTY(QString acceptedDeviceSerial READ acceptedDeviceSerialText NOTIFY acceptedDeviceSerialChanged)
     // Empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    // The trip files of the navigator that the listing found but did not read, with why (too
+    // large, with its size and the limit, or the reason its reading failed); empty when every
+    // file was read. Those files stay on the navigator as they are.
+    Q_PROPERTY(QString unreadTripsMessage READ unreadTripsMessage NOTIFY unreadTripsChanged)
     // What the last connect put back on the navigator after an interrupted write (the files by
     // name); empty when nothing was.
     Q_PROPERTY(QString settlementMessage READ settlementMessage NOTIFY settlementMessageChanged)
@@ -115,6 +119,7 @@ public:
     const std::optional<QString>& errorMessage() const override { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     const QString& settlementMessage() const { return m_settlementMessage; }
+    QString unreadTripsMessage() const;
     Q_INVOKABLE void clearSettlementMessage();
     const std::optional<TripSource>& activeSource() const override { return m_activeSource; }
     QString activeSourceKind() const;
@@ -211,6 +216,7 @@ signals:
     void isLoadingChanged();
     void errorMessageChanged();
     void settlementMessageChanged();
+    void unreadTripsChanged();
     void activeSourceChanged();
     void folderFlagsChanged();
     void connectionChanged();
@@ -241,7 +247,9 @@ private:
     void setErrorMessage(std::optional<QString> message);
     void setActiveSource(std::optional<TripSource> source);
     void setFolderFlags(bool system, bool vehicle);
-    void setTrips(QList<TripItem> items);
+    // The rows shown, and the files of their listing that were not read (none but for a
+    // navigator's listing): the two are always replaced together.
+    void setTrips(QList<TripItem> items, QStringList unread = {});
     void setConnectionState(DeviceConnectionState state);
 
     // Empties the download folder and the shared temporary files, unless MTP work of any
@@ -275,6 +283,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     QString m_settlementMessage;
+    QStringList m_unreadTrips;
     std::optional<TripSource> m_activeSource;
     bool m_systemFolderAvailable = false;
     bool m_vehicleFolderAvailable = false;

@@ -78,6 +78,20 @@ Item {
             }
         }
 
+        // The navigator's trip files that were listed but not read (too large, or their copy
+        // failed), each by name with why, so that a trip missing from the list is accounted for.
+        Label {
+            id: unreadLabel
+            objectName: "tripsUnreadLabel"
+            visible: screen.viewModel.unreadTripsMessage !== ""
+            Layout.fillWidth: true
+            Layout.margins: 8
+            text: screen.viewModel.unreadTripsMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppPalette.color("orange")
+        }
+
         ListView {
             id: list
             objectName: "tripsList"
@@ -126,7 +140,7 @@ Item {
     Label {
         objectName: "tripsEmptyLabel"
         anchors.centerIn: parent
-        visible: list.count === 0 && !errorRow.visible
+        visible: list.count === 0 && !errorRow.visible && !unreadLabel.visible
         text: "No trip files found"
         color: palette.placeholderText
     }

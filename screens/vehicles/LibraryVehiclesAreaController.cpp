@@ -220,7 +220,20 @@ bool LibraryVehiclesAreaController::canSaveOnDevice() const
 void LibraryVehiclesAreaController::saveOnDevice()
 {
     if (canSaveOnDevice())
-        m_library->uploadToDevice(sourceVolumeURL(), m_tripList ? m_tripList->acceptedDeviceSerial() : std::nullopt);
+        runSaveOnDevice();
+}
+
+QCoro::Task<> LibraryVehiclesAreaController::runSaveOnDevice()
+{
+    QPointer<LibraryVehiclesAreaController> self(this);
+    QPointer<LibraryVehiclesAreaViewModel> library(m_library);
+    // Named before the await: GCC 12 can destroy a temporary of an awaited call twice.
+    std::optional<QUrl> volume = sourceVolumeURL();
+    std::optional<QString> serial = m_tripList ? m_tripList->acceptedDeviceSerial() : std::nullopt;
+    co_await library->uploadToDevice(std::move(volume), std::move(serial));
+    // The upload's message tells the pull: it is the one alert the window shows of it.
+    if (self && library && library->lastUploadLostNavigator() && m_tripList)
+        m_tripList->disconnectionTold();
 }
 
 } // namespace wl

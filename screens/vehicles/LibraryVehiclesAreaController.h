@@ -73,6 +73,7 @@ protected:
 
 private:
     std::optional<QUrl> sourceVolumeURL() const;
+    QCoro::Task<> runSaveOnDevice();
 
     QPointer<VehiclesAreaController> m_vehicles;
     LibraryVehiclesAreaViewModel* m_library;

@@ -1,5 +1,6 @@
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 
+#include "device/DeviceErrorReason.h"
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "model/VehicleFileItem.h"
@@ -402,8 +403,10 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> v
     const QString name = m_selectedItem->name();
     m_isUploading = true;
     m_uploadMessage.reset();
+    m_lastUploadLostNavigator = false;
     emit uploadStateChanged();
     std::optional<QString> failure;
+    bool navigatorGone = false;
     try {
         if (!m_deviceService)
             m_deviceService = VehicleFileDelivery::applicationDeviceService();
@@ -416,10 +419,12 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> v
         co_await VehicleFileDelivery::sendToNavigator(bytes, name, volumeURL, service, downloads, deviceSerial);
     } catch (...) {
         failure = errorDescription(std::current_exception());
+        navigatorGone = tellsNavigatorGone(std::current_exception());
     }
     if (!self)
         co_return;
     m_isUploading = false;
+    m_lastUploadLostNavigator = navigatorGone;
     m_uploadMessage = failure ? QStringLiteral("Save failed: ") + *failure : QStringLiteral("Vehicle file saved to device.");
     emit uploadStateChanged();
 }

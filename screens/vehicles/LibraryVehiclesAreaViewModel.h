@@ -106,6 +106,8 @@ public:
     // given, else over MTP to the navigator with `deviceSerial`. The outcome shows in uploadMessage: "Vehicle file saved to
     // device." or "Save failed: " and the reason.
     QCoro::Task<> uploadToDevice(std::optional<QUrl> volumeURL, std::optional<QString> deviceSerial = std::nullopt);
+    // Whether the last upload failed because the navigator was gone (its message says so).
+    bool lastUploadLostNavigator() const { return m_lastUploadLostNavigator; }
 
 signals:
     void listingChanged();
@@ -138,6 +140,7 @@ private:
     std::optional<VehicleFileItem> m_selectedFile;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_uploadMessage;
+    bool m_lastUploadLostNavigator = false;
     bool m_isUploading = false;
     std::shared_ptr<GarminDeviceService> m_deviceService;
     QString m_downloadDirectory;

@@ -375,19 +375,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bench.busyText(write), expectedBusyText(write), 10000);
         bench.slowUploads(1500, true);
 
-        // The window says the navigator went, and the sidebar no longer offers it.
-        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
+        // The window says the navigator went (where the write's area goes with it), and the
+        // sidebar no longer offers it.
         QVERIFY(!name.isEmpty());
-        QTRY_VERIFY(shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")));
-        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        if (write == navigatorTheme) {
+            QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
+            QTRY_VERIFY(shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(findItem(window, QStringLiteral("loadedSourceFace"))), 30000);
         QVERIFY(isShown(findItem(window, QStringLiteral("loadButton"))));
         QVERIFY(!bench.trips->hasActiveSource());
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("areaRow_themes"))));
         QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_trips"))));
         QTRY_VERIFY(bench.busyText(write).isEmpty());
         if (write == libraryTheme) {
-            // The library stays, with the failure of its write.
+            // The library stays, with the failure of its write: the one alert of the pull.
             QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, QStringLiteral("Save failed: ")), 30000);
+            QTRY_VERIFY(!bench.trips->connectionManager()->showDisconnectAlert());
+            QVERIFY2(shownAlertTexts(window).size() == 1, qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
         }
         saveScreenshot(
             window, QStringLiteral("navigator-pulled-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
@@ -429,6 +434,8 @@ private slots:
 
     // The navigator is pulled just as the write's file goes out: the write's own message says
     // the navigator was disconnected (not that it refused the file), and the sidebar drops it.
+    // That message is the one the rider reads of the pull: no "Device Disconnected" alert
+    // stacks over it (or over the GPX sheet's result). The next pull is alerted of as before.
     void aNavigatorPulledAsTheFileGoesOutIsSaidToBeDisconnected()
     {
         QFETCH(QString, write);
@@ -454,13 +461,35 @@ private slots:
         }
         QVERIFY2(!shownAlertTexts(window).join(QLatin1Char('|')).contains(QStringLiteral("refused")),
             qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
-        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
-        QTRY_VERIFY(shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")));
-        QVERIFY(!bench.trips->hasActiveSource());
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.trips->hasActiveSource(), 30000);
+        QTRY_VERIFY(!bench.trips->connectionManager()->showDisconnectAlert());
+        QVERIFY(!bench.trips->showDisconnectAlert());
         QVERIFY(contentOf(target) == before);
         saveScreenshot(window,
             QStringLiteral("navigator-pulled-as-file-goes-out-")
                 + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QStringList texts = shownAlertTexts(window);
+        QVERIFY2(!texts.contains(name + QStringLiteral(" has been disconnected.")),
+            qPrintable(texts.join(QLatin1Char('|'))));
+        if (write == libraryGPX) {
+            // The sheet's result is the word; no alert stands over it.
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('|'))));
+            QVERIFY(shownText(window, QStringLiteral("saveSheetResult")).startsWith(said));
+        } else {
+            QCOMPARE(texts.size(), 1);
+            QVERIFY2(texts.constFirst().startsWith(said), qPrintable(texts.constFirst()));
+        }
+
+        // The next navigator pulled is alerted of as before.
+        bench.navigator.setFaults(QJsonObject {});
+        if (write != libraryGPX) {
+            click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+            QTRY_VERIFY(shownAlertTexts(window).isEmpty());
+        }
+        QVERIFY(wl::test::loadOverMTP(window, bench.trips));
+        bench.navigator.setFaults(QJsonObject { { "unplugged", true } });
+        bench.trips->checkNavigatorPresence();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
         bench.navigator.setFaults(QJsonObject {});
     }
 

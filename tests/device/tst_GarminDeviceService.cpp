@@ -196,16 +196,20 @@ private slots:
             }
         };
         if (kind == "trip") {
-            QList<TripItem> trips;
+            TripListing listing;
             const QByteArray output = wl::test::captureStandardOutput([&] {
-                trips = inSession(
-                    [&](MTPClient client) { return f->service->listTripFiles(client, device, f->downloadDirectory()); });
+                listing = inSession([&](MTPClient client) {
+                    return f->service->listTripFiles(client, device, f->downloadDirectory());
+                });
             });
-            QVERIFY(trips.isEmpty());
+            QVERIFY(listing.trips.isEmpty());
             const QString line = QStringLiteral("[GarminDeviceService] Failed to process %1: ").arg(name);
             const qsizetype at = QString::fromUtf8(output).indexOf(line);
             QVERIFY2(at >= 0, output.constData());
-            refusal = QString::fromUtf8(output).mid(at + line.size()).section(QLatin1Char('\n'), 0, 0);
+            QCOMPARE(QString::fromUtf8(output).mid(at + line.size()).section(QLatin1Char('\n'), 0, 0), message);
+            // The listing hands the refusal on, for the rider, with the rows it read.
+            QCOMPARE(listing.unread.size(), 1);
+            refusal = listing.unread.constFirst();
         } else if (kind == "theme") {
             const QList<ThemeFileItem> items = inSession([&](MTPClient client) {
                 return f->service->listThemeFiles(client, device, ThemeStorageLocation::internalStorage);
@@ -354,11 +358,17 @@ private slots:
         auto list = [this](MTPClient client) {
             return f->service->listTripFiles(client, f->device(), f->downloadDirectory());
         };
-        QList<TripItem> trips;
-        const QByteArray output = wl::test::captureStandardOutput([&] { trips = inSession(list); });
+        TripListing listing;
+        const QByteArray output = wl::test::captureStandardOutput([&] { listing = inSession(list); });
+        const QList<TripItem>& trips = listing.trips;
         QStringList names = namesOf(trips);
         names.sort();
         QCOMPARE(names, QStringList({ "RIDE.trip", "Ride.trip", "a.TRIP", "back\\slash.trip" }));
+        // The trip whose copy failed is named with why, for the rider; nothing else is.
+        QCOMPARE(listing.unread.size(), 1);
+        QVERIFY2(listing.unread.constFirst().startsWith(
+                     QString::fromUtf8("The trip file \u201cbroken.trip\u201d could not be read: ")),
+            qPrintable(listing.unread.constFirst()));
         QSet<QString> copies;
         for (const TripItem& trip : trips) {
             const QString path = trip.fileURL.toLocalFile();
@@ -393,9 +403,10 @@ private slots:
         auto list = [this](MTPClient client) {
             return f->service->listTripFiles(client, f->device(), f->downloadDirectory());
         };
-        QList<TripItem> trips;
-        const QByteArray output = wl::test::captureStandardOutput([&] { trips = inSession(list); });
-        QVERIFY(trips.isEmpty());
+        TripListing listing;
+        const QByteArray output = wl::test::captureStandardOutput([&] { listing = inSession(list); });
+        QVERIFY(listing.trips.isEmpty());
+        QVERIFY(listing.unread.isEmpty());
         QCOMPARE(DeviceServiceFixture::serviceLines(output).last(), line);
     }
 
@@ -865,7 +876,7 @@ private slots:
         auto list = [&](MTPClient client) { return service.listTripFiles(client, device, f->downloadDirectory()); };
         QList<TripItem> trips;
         const QByteArray output = wl::test::captureStandardOutput(
-            [&] { trips = awaitTask(service.withSession(device, f->downloadDirectory(), list)); });
+            [&] { trips = awaitTask(service.withSession(device, f->downloadDirectory(), list)).trips; });
         // ".." is no trip; the name too long for any file system is left out with a line;
         // every other trip gets its own copy inside the download folder.
         QStringList listed = namesOf(trips);

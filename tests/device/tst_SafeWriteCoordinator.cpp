@@ -31,7 +31,7 @@ class SafeWriteCoordinatorTest : public QObject {
     {
         const dravon::MTPDevice device = f->device();
         auto list = [&](MTPClient client) { return f->service->listTripFiles(client, device, f->downloadDirectory()); };
-        for (const TripItem& trip : awaitTask(f->service->withSession(device, f->downloadDirectory(), list))) {
+        for (const TripItem& trip : awaitTask(f->service->withSession(device, f->downloadDirectory(), list)).trips) {
             if (QFileInfo(trip.fileURL.toLocalFile()).fileName() == name)
                 return trip;
         }
@@ -209,7 +209,7 @@ private slots:
             auto list
                 = [&](MTPClient client) { return f->service->listTripFiles(client, device, f->downloadDirectory()); };
             bool found = false;
-            for (const TripItem& t : awaitTask(f->service->withSession(device, f->downloadDirectory(), list)))
+            for (const TripItem& t : awaitTask(f->service->withSession(device, f->downloadDirectory(), list)).trips)
                 found = found
                     || (t.mtpMetadata->objectId == *newId
                         && QFileInfo(t.fileURL.toLocalFile()).fileName() == "Ride.trip");

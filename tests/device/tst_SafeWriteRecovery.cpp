@@ -68,7 +68,7 @@ TripItem listedTrip(const Writer& w, const QString& name)
         throw std::runtime_error("no navigator");
     const dravon::MTPDevice device = devices.front();
     auto list = [&](MTPClient client) { return w.service.listTripFiles(client, device, w.downloadDirectory); };
-    for (const TripItem& trip : awaitTask(w.service.withSession(device, w.downloadDirectory, list))) {
+    for (const TripItem& trip : awaitTask(w.service.withSession(device, w.downloadDirectory, list)).trips) {
         if (QFileInfo(trip.fileURL.toLocalFile()).fileName() == name)
             return trip;
     }

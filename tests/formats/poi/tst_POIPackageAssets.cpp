@@ -1,4 +1,5 @@
 #include "formats/audio/MP3Encoder.h"
+#include "formats/poi/POIPackageAssetFailure.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/UuidText.h"
@@ -208,6 +209,13 @@ private slots:
         QCOMPARE(error.errorDescription(),
             "Failed to encode asset at " + source("photo.jpg") + ": Image re-encode failed for photo.jpg");
         QVERIFY(!error.isSoundNotMono());
+        // Told as what became of the rider's picture and what to do, the store's words after it.
+        QVERIFY(error.isPictureNotReadable());
+        QCOMPARE(describePOIPackageAssetFailure(QStringLiteral("Pass"), POIPackageAsset::image,
+                     std::make_exception_ptr(error)),
+            "Pass: image (\"photo.jpg\" was left out: it could not be read as a picture. Save it as a JPEG or PNG "
+            "file with a picture editor and choose it again. Detail: Failed to encode asset at "
+                + source("photo.jpg") + ": Image re-encode failed for photo.jpg)");
         QCOMPARE(log, "[POIPackageAssetEncoder] NSImage load failed for " + source("photo.jpg").toUtf8() + "\n");
         QCOMPARE(test::readFile(path), before);
     }
@@ -381,10 +389,76 @@ private slots:
                 + ": MP3Encoder requires mono PCM input (got 2 channels).");
         // Told apart from the other failures of the encoding: the rider can mend this one.
         QVERIFY(error.isSoundNotMono());
+        QVERIFY(!error.isPictureNotReadable());
         QCOMPARE(package, unchanged);
         QCOMPARE(entries(folderOf(package) + "/audio"), QStringList { uuidText(pointID) + ".mp3" });
         QCOMPARE(test::readFile(folderOf(package) + "/audio/" + uuidText(pointID) + ".mp3"),
             test::readFile(source("navigator.mp3")));
+    }
+
+    // Every line of what a point's picture or sound lacks goes by one rule: the point, the
+    // kind, then the rider's file by its name, or, where a package keeps it under a number of
+    // its own, as the point's picture or sound; a file the rider can mend says what to do.
+    void assetFailureLinesNameTheRidersFile_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("path");
+        // "" for a file refused before anything read it (`why` says why), or the store's failure.
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("expected");
+        const QString number = QStringLiteral("6f3a0c52-93c4-4d8e-a1b2-0c5d7e9f1a2b");
+        const QString mono = QStringLiteral("was left out: sounds must be mono. Export it as mono from a sound "
+                                            "editor and choose it again. Detail: Failed to encode asset at ");
+        const QString notPicture = QStringLiteral(
+            "was left out: it could not be read as a picture. Save it as a JPEG or PNG file with a picture editor "
+            "and choose it again. Detail: Failed to encode asset at ");
+        QTest::newRow("picture refused by its name")
+            << true << "/ride/hut.jpg" << "" << "lies outside the folders that may be read"
+            << "Hut: image (\"hut.jpg\" lies outside the folders that may be read)";
+        QTest::newRow("package picture refused")
+            << true << "/ride/Cafes.wlpoi/images/" + number + ".jpg" << "" << "could not be read as a picture"
+            << "Hut: image (its picture could not be read as a picture)";
+        QTest::newRow("package sound refused")
+            << false << "/ride/Cafes.wlpoi/audio/" + number + ".mp3" << "" << "cannot be read: Permission denied"
+            << "Hut: audio (its sound cannot be read: Permission denied)";
+        QTest::newRow("stereo sound of the rider")
+            << false << "/ride/stereo.wav" << "notMono" << ""
+            << "Hut: audio (\"stereo.wav\" " + mono + "/ride/stereo.wav: got 2 channels)";
+        QTest::newRow("stereo sound a package keeps")
+            << false << "/ride/Cafes.wlpoi/audio/" + number + ".mp3" << "notMono" << ""
+            << "Hut: audio (its sound " + mono + "/ride/Cafes.wlpoi/audio/" + number + ".mp3: got 2 channels)";
+        QTest::newRow("picture a package keeps that is none")
+            << true << "/ride/Cafes.wlpoi/images/" + number + ".jpg" << "notPicture" << ""
+            << "Hut: image (its picture " + notPicture + "/ride/Cafes.wlpoi/images/" + number
+                + ".jpg: Image re-encode failed)";
+        QTest::newRow("a failure the rider cannot mend")
+            << true << "/ride/hut.jpg" << "other" << ""
+            << "Hut: image (Failed to encode asset at /ride/hut.jpg: disk full)";
+    }
+    void assetFailureLinesNameTheRidersFile()
+    {
+        QFETCH(bool, picture);
+        QFETCH(QString, path);
+        QFETCH(QString, failure);
+        QFETCH(QString, why);
+        QFETCH(QString, expected);
+        const POIPackageAsset asset = picture ? POIPackageAsset::image : POIPackageAsset::audio;
+        const QUrl url = QUrl::fromLocalFile(path);
+        QString line;
+        if (failure.isEmpty())
+            line = describePOIPackageAssetFailure(QStringLiteral("Hut"), asset, QFileInfo(path).fileName(), why);
+        else if (failure == QStringLiteral("notMono"))
+            line = describePOIPackageAssetFailure(QStringLiteral("Hut"), asset,
+                std::make_exception_ptr(POIPackageStoreError::soundNotMono(url, QStringLiteral("got 2 channels"))));
+        else if (failure == QStringLiteral("notPicture"))
+            line = describePOIPackageAssetFailure(QStringLiteral("Hut"), asset,
+                std::make_exception_ptr(
+                    POIPackageStoreError::pictureNotReadable(url, QStringLiteral("Image re-encode failed"))));
+        else
+            line = describePOIPackageAssetFailure(QStringLiteral("Hut"), asset,
+                std::make_exception_ptr(POIPackageStoreError::assetEncodeFailed(url, QStringLiteral("disk full"))));
+        QCOMPARE(line, expected);
     }
 
     void assetsAreNeverWrittenOutsideThePackage()

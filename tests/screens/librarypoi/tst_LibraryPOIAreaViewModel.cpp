@@ -723,6 +723,11 @@ private slots:
         QCOMPARE(*t.spoken, (QStringList { "Castle", "mute" }));
         QCOMPARE(progress, (QStringList { "Generating audio 1/2…", "Generating audio 2/2…", "Saving package…" }));
         QVERIFY(output.contains("[LibraryPOIAreaViewModel] TTS / attachAudio failed for 'mute': "));
+        // The point that got no spoken alert is told over the list, by the option and its name.
+        QCOMPARE(t.model->fileOptionsNotice(),
+            QStringLiteral("Auto-generate from name: 1 point got no spoken alert and was saved without one. Give it "
+                           "a sound in its own editor, or save again to try once more.\nmute: audio (no audio "
+                           "delivered)"));
         QVERIFY(!t.model->isEditingPackageFile());
         QCOMPARE(t.model->editingPackageFileOptions(), POIPackageFileEditOptions::defaultOptions());
         QVERIFY(t.model->isShowingWaypointList());
@@ -738,6 +743,7 @@ private slots:
 
         // Back to a plain POI file with one category per symbol: every sound goes.
         awaitTask(t.model->beginEditPackageFile());
+        QCOMPARE(t.model->fileOptionsNotice(), QString());
         QCOMPARE(t.model->editingPackageFileOptions().fileType, POIPackageFileType::tourGuide);
         QCOMPARE(t.model->editingPackageFileOptions().categoryName, QStringLiteral("Sights"));
         t.model->setFileOption(QStringLiteral("fileType"), QStringLiteral("POI"));
@@ -773,6 +779,44 @@ private slots:
             saved.assetURL(*saved.waypoints.at(0).audioRelativePath)->toLocalFile());
         t.model->resetWaypointFocus();
         QVERIFY(!t.model->isEditingPackageFile());
+    }
+
+    // One sound for every point that the package cannot take: the package is saved without
+    // it, and the list says so once, under the option, with what to do and the encoder's words.
+    // Closed, the words go; nothing else is left behind.
+    void aSharedSoundThatDoesNotGoInIsTold()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Tour.wlpoi"),
+            { Library::waypoint(QStringLiteral("A"), 45, 8), Library::waypoint(QStringLiteral("B"), 45.1, 8.1) },
+            POIPackageFileType::tourGuide);
+        t.openPackage(QStringLiteral("Tour.wlpoi"));
+        const QString stereo = t.files.filePath(QStringLiteral("stereo.wav"));
+        test::writeSine(stereo, 44100, 2, 0.4);
+        awaitTask(t.model->beginEditPackageFile());
+        t.model->setFileOption(QStringLiteral("fileType"), QStringLiteral("TourGuide"));
+        t.model->setFileOption(QStringLiteral("audioMode"), QStringLiteral("perFile"));
+        t.model->setFileOption(QStringLiteral("sharedAudioURL"), QUrl::fromLocalFile(stereo));
+        QSignalSpy told(t.model.get(), &LibraryPOIAreaViewModel::fileOptionsNoticeChanged);
+        test::captureStandardOutput([&] { awaitTask(t.model->applyFileOptions()); });
+        QVERIFY2(!t.model->errorMessage(), qPrintable(t.model->errorMessageText()));
+        QCOMPARE(t.model->fileOptionsNotice(),
+            QStringLiteral("MP3 per file: 2 of 2 points did not get the sound, and were saved without it. Choose "
+                           "another MP3 file and save again.\n\"stereo.wav\" was left out: sounds must be mono. "
+                           "Export it as mono from a sound editor and choose it again. Detail: Failed to encode "
+                           "asset at ")
+                + stereo + QStringLiteral(": MP3Encoder requires mono PCM input (got 2 channels)."));
+        QCOMPARE(told.count(), 1);
+        QVERIFY(t.model->isShowingWaypointList());
+        QVERIFY(!t.model->isEditingPackageFile());
+        const POIPackage saved = t.readPackage(QStringLiteral("Tour.wlpoi"));
+        QCOMPARE(saved.fileType, POIPackageFileType::tourGuide);
+        for (const POIPackageWaypoint& point : saved.waypoints)
+            QVERIFY2(!point.audioRelativePath, qPrintable(point.name));
+
+        t.model->dismissFileOptionsNotice();
+        QCOMPARE(t.model->fileOptionsNotice(), QString());
+        QVERIFY(t.model->temporaryFiles().isEmpty());
     }
 
     // ---- Sending ----

@@ -22,6 +22,7 @@
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/formats/audio/AudioTestSupport.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/support/AwaitTask.h"
@@ -1234,6 +1235,37 @@ private slots:
         QTRY_VERIFY(library->loadedPackage() && library->loadedPackage()->categoryMode.isNamed());
         QCOMPARE(library->loadedPackage()->categoryMode.name(), QStringLiteral("Sights"));
         QCOMPARE(library->errorMessageText(), QString());
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOIFileOptionsNotice")));
+
+        // One sound for every point that the package cannot take: saved without it, and said
+        // over the list where Save was pressed, by the option, with what to do; closed, it goes.
+        {
+            QTemporaryDir sounds;
+            const QString stereo = sounds.filePath(QStringLiteral("stereo.wav"));
+            wl::test::writeSine(stereo, 44100, 2, 0.3);
+            click(window, findShownItem(window, QStringLiteral("libraryPOIPackageEdit")));
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("packageOption_fileType_TourGuide")));
+            click(window, findShownItem(window, QStringLiteral("packageOption_fileType_TourGuide")));
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("packageOption_audioMode_perFile")));
+            click(window, findShownItem(window, QStringLiteral("packageOption_audioMode_perFile")));
+            library->setFileOption(QStringLiteral("sharedAudioURL"), QUrl::fromLocalFile(stereo));
+            QTRY_COMPARE(shownText(window, QStringLiteral("packageSharedAudioButton")), QStringLiteral("stereo.wav"));
+            click(window, findShownItem(window, QStringLiteral("libraryPOIPackageSave")));
+            QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIFileOptionsNotice")), 20000);
+            const QString notice = shownText(window, QStringLiteral("libraryPOIFileOptionsNotice"));
+            const QString points = QString::number(library->loadedPackage()->waypoints.size());
+            QVERIFY2(notice.startsWith(QStringLiteral("MP3 per file: %1 of %1 points did not get the sound, and were "
+                                                      "saved without it. Choose another MP3 file and save again.\n"
+                                                      "\"stereo.wav\" was left out: sounds must be mono.")
+                                           .arg(points)),
+                qPrintable(notice));
+            QCOMPARE(library->loadedPackage()->fileType, wl::POIPackageFileType::tourGuide);
+            QVERIFY(!library->isEditingPackageFile());
+            QCOMPARE(library->errorMessageText(), QString());
+            saveScreenshot(window, QStringLiteral("poi-library-package-sound-left-out"));
+            click(window, findShownItem(window, QStringLiteral("libraryPOIFileOptionsNoticeClose")));
+            QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIFileOptionsNotice")));
+        }
 
         const QPointer<QQuickItem> waypointList = findShownItem(window, QStringLiteral("libraryPOIWaypointList"));
         QVERIFY(waypointList);

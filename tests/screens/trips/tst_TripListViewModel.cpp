@@ -287,6 +287,67 @@ private slots:
         }
     }
 
+    // Trip files the listing found but did not read (one listed larger than a trip can be, one
+    // whose copy fails) are not rows, but the list says which they are and why; they stay on
+    // the navigator. A listing that reads every file, and a dropped source, say nothing more.
+    void tripFilesNotReadAreNamedWithWhy_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QString>("message");
+        const QString tooLarge
+            = QString::fromUtf8("The trip file \u201cbig.trip\u201d is 600 MB; trip files over 64 MB are not read.");
+        const QString copyFailed = QString::fromUtf8(
+            "The trip file \u201cbroken.trip\u201d could not be read: the navigator could not send the file. "
+            "Check the navigator's cable and try again.");
+        QTest::newRow("one too large") << QStringList { "big.trip" }
+                                       << "1 trip file on the navigator is not listed; it stays on the navigator as "
+                                          "it is:\n"
+                + tooLarge;
+        QTest::newRow("one too large, one whose copy fails")
+            << QStringList { "big.trip", "broken.trip" }
+            << "2 trip files on the navigator are not listed; they stay on the navigator as they are:\n" + tooLarge
+                + u'\n' + copyFailed;
+    }
+    void tripFilesNotReadAreNamedWithWhy()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(QString, message);
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.addFile(".System/Trips/big.trip", TripListFixture::trip(QStringLiteral("Huge")));
+        f->device.navigator.addFile(".System/Trips/broken.trip", TripListFixture::trip(QStringLiteral("Broken")));
+        QJsonObject faults { { "listedSizes", QJsonObject { { "big.trip", qint64(600) << 20 } } } };
+        if (refused.contains(QStringLiteral("broken.trip")))
+            faults.insert("downloadFails", QJsonArray { "broken.trip" });
+        f->device.navigator.setFaults(faults);
+        f->device.navigator.activate();
+        QSignalSpy told(f->viewModel.get(), &TripListViewModel::unreadTripsChanged);
+        QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); }));
+        QStringList listed { "Lake tour" };
+        if (!refused.contains(QStringLiteral("broken.trip")))
+            listed.append(QStringLiteral("Broken"));
+        listed.sort();
+        QCOMPARE(f->tripNames(), listed);
+        QCOMPARE(f->viewModel->unreadTripsMessage(), message);
+        QCOMPARE(told.count(), 1);
+        QVERIFY(!f->viewModel->errorMessage());
+        // Nothing on the navigator was touched.
+        QCOMPARE(f->device.deviceFile(".System/Trips/big.trip"), TripListFixture::trip(QStringLiteral("Huge")));
+        QCOMPARE(f->device.deviceFile(".System/Trips/broken.trip"), TripListFixture::trip(QStringLiteral("Broken")));
+
+        // Every file read: no word of unread files is left.
+        f->device.navigator.setFaults(QJsonObject {});
+        QVERIFY(f->load([&] { f->viewModel->refresh(); }));
+        QCOMPARE(f->tripNames(), QStringList({ "Broken", "Huge", "Lake tour" }));
+        QCOMPARE(f->viewModel->unreadTripsMessage(), QString());
+
+        // A dropped source takes its word with it.
+        f->device.navigator.setFaults(faults);
+        QVERIFY(f->load([&] { f->viewModel->refresh(); }));
+        QCOMPARE(f->viewModel->unreadTripsMessage(), message);
+        f->viewModel->disconnect();
+        QCOMPARE(f->viewModel->unreadTripsMessage(), QString());
+    }
+
     // The navigator answers but its Trips folder cannot be listed: the message names that
     // step in plain words with the engine's code after them, the rows listed before stay and
     // their local copies can still be opened; once the folder lists again, so does the list.

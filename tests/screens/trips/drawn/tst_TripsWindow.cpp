@@ -203,6 +203,45 @@ private slots:
         QVERIFY(findShownItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
     }
 
+    // A trip file listed larger than a trip can be is not read, and the Trips area says so
+    // above the list: the file by its name, its size and the limit, and that it stays on the
+    // navigator. The trips that were read are listed as ever; once the file is read, the
+    // words go.
+    void aTripFileNotReadIsNamedAboveTheList()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral(".System/Trips/alps.trip"), adventurousTrip(QStringLiteral("Alps")));
+        navigator.addFile(QStringLiteral(".System/Trips/huge.trip"), adventurousTrip(QStringLiteral("Huge")));
+        const QJsonObject tooLarge { { "listedSizes", QJsonObject { { "huge.trip", qint64(600) << 20 } } } };
+        navigator.setFaults(tooLarge);
+        navigator.activate();
+        Window w;
+        openAndLoad(w);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = w.window;
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripsUnreadLabel"))));
+        QCOMPARE(shownText(window, QStringLiteral("tripsUnreadLabel")),
+            QString::fromUtf8("1 trip file on the navigator is not listed; it stays on the navigator as it is:\n"
+                              "The trip file \u201chuge.trip\u201d is 600 MB; trip files over 64 MB are not read."));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        QVERIFY(!findItem(window, QStringLiteral("tripRow_Huge")));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripsErrorRow"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripsEmptyLabel"))));
+        // Above the list, whole in the window.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QRectF label = sceneRect(findShownItem(window, QStringLiteral("tripsUnreadLabel")));
+        const QRectF row = sceneRect(findShownItem(window, QStringLiteral("tripRow_Alps")));
+        QVERIFY2(label.bottom() <= row.top() && liesInside(label, QRectF(QPointF(0, 0), window->size())),
+            qPrintable(describe(label) + describe(row)));
+        saveScreenshot(window, QStringLiteral("trips-window-file-not-read"));
+
+        navigator.setFaults(QJsonObject {});
+        click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Huge"))), 30000);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripsUnreadLabel"))));
+    }
+
     // Picking another trip while route preferences are edited and unsaved raises the same
     // "Discard Changes?" alert as closing: Keep Editing stays with the drafts on the open
     // trip, Discard drops them and opens the trip picked.
