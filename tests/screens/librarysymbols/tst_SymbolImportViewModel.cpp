@@ -3,8 +3,8 @@
 // already taken, a vanished folder or a failed save leave nothing behind.
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "screens/librarysymbols/SymbolImportViewModel.h"
-#include "tests/support/HostileFiles.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QDir>
@@ -138,6 +138,7 @@ private slots:
         const QString file = library.root.filePath(u"bad.png"_s);
         test::writeFile(file, bytes);
         importer.selectFile(QUrl::fromLocalFile(file));
+        QVERIFY(waitForConversion(importer));
         QCOMPARE(importer.conversionError(), message);
         QCOMPARE(importer.name(), u"bad"_s);
         QVERIFY(!importer.hasImage());
@@ -161,6 +162,7 @@ private slots:
         WL_MAKE_HOSTILE_ENTRY(entry, file);
         const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, file);
         importer.selectFile(QUrl::fromLocalFile(file));
+        QVERIFY(waitForConversion(importer));
         QString why = wl::test::hostileEntryReason(entry);
         why[0] = why.at(0).toLower();
         if (!why.endsWith(u'.'))
