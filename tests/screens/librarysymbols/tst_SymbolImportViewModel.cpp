@@ -1,6 +1,7 @@
 // The symbol import sheet's model: a PNG becomes a symbol with the 80 × 80 picture and the
 // palette bitmap; pictures that are broken or too large are refused with a message; a name
 // already taken, a vanished folder or a failed save leave nothing behind.
+#include "platform/WindowThread.h"
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "screens/librarysymbols/SymbolImportViewModel.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
@@ -172,6 +173,24 @@ private slots:
         QVERIFY(!importer.hasImage());
         QVERIFY(!importer.canAdd());
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // The sheet's thread is the window's: the chosen picture is read and decoded on the work
+    // pool, the sheet showing it converting meanwhile.
+    void aChosenPictureIsReadOffTheWindowThread()
+    {
+        const WindowThreadMark windowThread;
+        test::SymbolLibrary library;
+        LibrarySymbolsViewModel model(library.folder);
+        SymbolImportViewModel importer(&model);
+        importer.reset();
+        importer.selectFile(QUrl::fromLocalFile(test::writeSymbolPicture(library.root.filePath(u"flag.png"_s))));
+        QVERIFY(importer.isConverting());
+        QVERIFY(!importer.canAdd());
+        QCOMPARE(importer.name(), u"flag"_s);
+        QVERIFY(waitForConversion(importer));
+        QVERIFY(importer.hasImage());
+        QVERIFY(importer.canAdd());
     }
 
     void onlyAPNGDropIsTaken()
