@@ -5,6 +5,7 @@
 #include "app/SignalQuitHandler.h"
 #include "app/WanderloomApp.h"
 #include "platform/ApplicationEnd.h"
+#include "platform/WindowThread.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -36,6 +37,8 @@ int main(int argc, char* argv[])
     wl::WanderloomApp::removeLibraryLeftovers(running);
 
     QGuiApplication app(argc, argv);
+    // The windows live on this thread: no file of the rider's is read here.
+    const wl::WindowThreadMark windowThread;
     QGuiApplication::setApplicationName(QStringLiteral("Wanderloom"));
     QGuiApplication::setOrganizationName(QStringLiteral("Wanderloom"));
     signalQuit.watch();

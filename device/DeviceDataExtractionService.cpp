@@ -8,6 +8,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPTemporaryFileManager.h"
+#include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
@@ -269,16 +270,21 @@ QCoro::Task<DeviceDataExtractionService::VehicleIds> DeviceDataExtractionService
                 throw dravon::MTPFileSystemError(
                     dravon::MTPFileSystemError::InvalidFileName { trip.name(), QStringLiteral("Invalid file name") });
             co_await session->download(trip.objectId(), *path, true, deviceFileLimits::tripFile().forFile(trip));
-            bytes = TripFileService::readTripFile(*path);
+            // Read on the work pool: the window does not wait for the disk.
+            auto read = [path = *path] { return TripFileService::readTripFile(path); };
+            bytes = co_await runConcurrently(std::move(read));
         } catch (...) {
             failure = std::current_exception();
         }
         removeFolder(folder);
         if (failure) {
-            // The navigator itself failing (gone, busy, silent) fails every trip after it too.
+            // The navigator itself failing (gone, busy, silent) fails every trip after it too,
+            // and so does the application ending.
             try {
                 std::rethrow_exception(failure);
             } catch (const dravon::MTPError&) {
+                throw;
+            } catch (const CancelledError&) {
                 throw;
             } catch (...) {
             }

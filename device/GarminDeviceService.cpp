@@ -8,6 +8,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "platform/AppFolders.h"
+#include "platform/ConcurrentTask.h"
 #include "platform/ReasonText.h"
 #include "platform/SafePath.h"
 #include "platform/StandardOutput.h"
@@ -387,8 +388,12 @@ QCoro::Task<TripListing> GarminDeviceService::downloadTripFiles(std::vector<MTPF
             path = localCopyPath(base, storageId, file.objectId(), file.name());
             log(QStringLiteral("Downloading %1 (id: %2)").arg(file.name(), QString::number(file.objectId())));
             co_await session->download(file.objectId(), path, true, deviceFileLimits::tripFile().forFile(file));
-            const QByteArray bytes = TripFileService::readTripFile(path);
-            const ParsedTripFile summary = TripFileParser::parseSummary(bytes, file.name());
+            // Read and summed up on the work pool: a trip may be large, and this runs on the
+            // window's thread between the downloads.
+            auto summarize = [path, name = file.name()] {
+                return TripFileParser::parseSummary(TripFileService::readTripFile(path), name);
+            };
+            const ParsedTripFile summary = co_await runConcurrently(std::move(summarize));
             TripItem item;
             item.fileURL = QUrl::fromLocalFile(path);
             item.name = summary.name.isEmpty() ? file.name() : summary.name;
@@ -405,12 +410,19 @@ QCoro::Task<TripListing> GarminDeviceService::downloadTripFiles(std::vector<MTPF
             failure = std::current_exception();
         }
         if (failure) {
-            log(QStringLiteral("Failed to process ") + file.name() + QStringLiteral(": ") + errorDescription(failure));
-            listing.unread.append(unreadTripText(file.name(), failure));
             if (!path.isEmpty()) {
                 QFile::remove(path);
                 QDir().rmdir(QFileInfo(path).path());
             }
+            // The application is ending: the other trips are not read either.
+            try {
+                std::rethrow_exception(failure);
+            } catch (const CancelledError&) {
+                throw;
+            } catch (...) {
+            }
+            log(QStringLiteral("Failed to process ") + file.name() + QStringLiteral(": ") + errorDescription(failure));
+            listing.unread.append(unreadTripText(file.name(), failure));
         }
     }
     co_return listing;

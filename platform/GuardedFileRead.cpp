@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationEnd.h"
 #include "platform/SafePath.h"
+#include "platform/WindowThread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -135,6 +136,7 @@ std::optional<QString> regularFileRefusal(const GuardedPath& file, qint64 maxSiz
 
 std::optional<QString> openRegularFile(QFile& file, const GuardedPath& guarded)
 {
+    reportReadOnWindowThread(guarded.path);
     QString refusal;
     const std::optional<QString> resolved = pathToOpen(guarded, refusal);
     if (!resolved)

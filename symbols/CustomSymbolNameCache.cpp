@@ -2,6 +2,7 @@
 
 #include "platform/StrictJson.h"
 #include "platform/UuidText.h"
+#include "platform/WindowThread.h"
 #include "symbols/CustomSymbolStore.h"
 
 #include <QFile>
@@ -41,6 +42,7 @@ void CustomSymbolNameCache::refresh()
         return;
 
     QString error;
+    const WindowThreadReadAllowed allowed(WindowThreadRead::customSymbolNames);
     const std::optional<QByteArray> read = CustomSymbolIndex::readFile(m_indexPath, error);
     if (!read)
         return;

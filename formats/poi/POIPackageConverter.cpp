@@ -214,27 +214,32 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
     conversion.notCarried = notCarried(parsed.waypoints);
 
     QHash<QUuid, PendingAssets> pending;
-    pending.reserve(parsed.waypoints.size());
-    package.waypoints.reserve(parsed.waypoints.size());
-    for (const ParsedPOIWaypoint& point : std::as_const(parsed.waypoints)) {
-        if (point.address())
-            printLine(logTag + QStringLiteral("dropped Address for '") + point.name + QStringLiteral("'"));
-        if (point.contact())
-            printLine(logTag + QStringLiteral("dropped Contact for '") + point.name + QStringLiteral("'"));
-        if (!point.rawExtraRecords().isEmpty())
-            printLine(logTag
-                + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords().size())
-                + point.name + QStringLiteral("'"));
-        POIPackageWaypoint waypoint = packageWaypoint(point, chooseSymbol(point, building));
-        PendingAssets assets;
-        if (!point.images().isEmpty())
-            assets.imageURL = point.images().first();
-        assets.audioURL = point.audioURL();
-        pending.insert(waypoint.id, assets);
-        package.waypoints.append(std::move(waypoint));
-    }
-    // The package holds all it needs of the points now.
-    parsed.waypoints = {};
+    // The points' symbols are read and written into the package on the work pool: the caller
+    // may be the window's thread. The job is awaited here, so what it refers to outlives it.
+    auto makePoints = [&] {
+        pending.reserve(parsed.waypoints.size());
+        package.waypoints.reserve(parsed.waypoints.size());
+        for (const ParsedPOIWaypoint& point : std::as_const(parsed.waypoints)) {
+            if (point.address())
+                printLine(logTag + QStringLiteral("dropped Address for '") + point.name + QStringLiteral("'"));
+            if (point.contact())
+                printLine(logTag + QStringLiteral("dropped Contact for '") + point.name + QStringLiteral("'"));
+            if (!point.rawExtraRecords().isEmpty())
+                printLine(logTag
+                    + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords().size())
+                    + point.name + QStringLiteral("'"));
+            POIPackageWaypoint waypoint = packageWaypoint(point, chooseSymbol(point, building));
+            PendingAssets assets;
+            if (!point.images().isEmpty())
+                assets.imageURL = point.images().first();
+            assets.audioURL = point.audioURL();
+            pending.insert(waypoint.id, assets);
+            package.waypoints.append(std::move(waypoint));
+        }
+        // The package holds all it needs of the points now.
+        parsed.waypoints = {};
+    };
+    co_await runConcurrently(std::move(makePoints));
     co_await saveStep(store, package, building);
 
     for (qsizetype index = 0; index < package.waypoints.size(); ++index) {

@@ -7,6 +7,8 @@
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageGPIBuilder.h"
 #include "formats/poi/POIPackageStore.h"
+#include "platform/BackgroundFileRead.h"
+#include "platform/CancellationToken.h"
 #include "platform/GuardedFileRead.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -119,7 +121,9 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
             const std::optional<QString> path = listedPath(LibraryPOIItem::Kind::gpiFile, name);
             if (!path)
                 throw std::runtime_error(QStringLiteral("\"%1\" is no longer in this folder.").arg(name).toStdString());
-            QByteArray bytes = readRegularFile({ *path, m_root }, GPIFileParser::maximumFileSize);
+            QByteArray bytes = co_await readRegularFileOnPool({ *path, m_root }, GPIFileParser::maximumFileSize);
+            if (!self)
+                throw CancelledError();
             co_await uploadGPI(std::move(bytes), name, storage, volumeURL);
         }
         succeeded = true;

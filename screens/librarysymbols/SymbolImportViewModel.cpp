@@ -94,6 +94,8 @@ void SymbolImportViewModel::reset()
 {
     ++m_sheet;
     ++m_run;
+    ++m_decodeRun;
+    m_isDecoding = false;
     m_fileURL.clear();
     m_fileName.clear();
     m_image = QImage();
@@ -176,14 +178,33 @@ void SymbolImportViewModel::selectFile(const QUrl& url)
 {
     m_fileURL = url;
     m_fileName = url.fileName();
-    const Decoded decoded = decode(url.toLocalFile());
-    m_image = decoded.image;
+    m_image = QImage();
     m_name = QFileInfo(m_fileName).completeBaseName();
     m_result.reset();
-    // A file that cannot be taken says why, where the conversion would have said it.
-    m_conversionError = decoded.refusal;
+    m_conversionError.clear();
     m_originalSource.clear();
     m_previewSource.clear();
+    // The picture is read and decoded on the work pool; the sheet shows it converting
+    // meanwhile, and a file chosen after this one wins.
+    ++m_run;
+    const quint64 run = ++m_decodeRun;
+    m_isDecoding = true;
+    m_isConverting = true;
+    emit changed();
+    decodeChosen(run, url.toLocalFile());
+}
+
+QCoro::Task<> SymbolImportViewModel::decodeChosen(quint64 run, QString path)
+{
+    QPointer<SymbolImportViewModel> self(this);
+    auto job = [path] { return decode(path); };
+    const Decoded decoded = co_await runConcurrently(std::move(job));
+    if (!self || run != m_decodeRun)
+        co_return;
+    m_isDecoding = false;
+    m_image = decoded.image;
+    // A file that cannot be taken says why, where the conversion would have said it.
+    m_conversionError = decoded.refusal;
     if (!m_image.isNull()) {
         const QImage shown = m_image.width() > 160 || m_image.height() > 160
             ? m_image.scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -194,6 +215,8 @@ void SymbolImportViewModel::selectFile(const QUrl& url)
     }
     emit changed();
     updatePreview();
+    if (m_image.isNull())
+        emit conversionFinished();
 }
 
 void SymbolImportViewModel::setPreviewImage(const QImage& image)
@@ -207,6 +230,9 @@ void SymbolImportViewModel::setPreviewImage(const QImage& image)
 
 void SymbolImportViewModel::updatePreview()
 {
+    // The picture being decoded is converted as the sheet then asks, once it is there.
+    if (m_isDecoding)
+        return;
     const quint64 run = ++m_run;
     if (m_image.isNull()) {
         m_result.reset();

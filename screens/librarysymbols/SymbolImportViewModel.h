@@ -104,6 +104,7 @@ signals:
 
 private:
     void updatePreview();
+    QCoro::Task<> decodeChosen(quint64 run, QString path);
     QCoro::Task<> runConversion(quint64 run, QImage image, bool outline);
     void setPreviewImage(const QImage& image);
 
@@ -124,6 +125,9 @@ private:
     std::optional<CustomSymbolConverter::ConversionResult> m_result;
     // The result belongs to the run of this number; a later run drops an earlier one.
     quint64 m_run = 0;
+    // The chosen file being decoded belongs to the run of this number; a later choice drops it.
+    quint64 m_decodeRun = 0;
+    bool m_isDecoding = false;
     // Counts the openings of the sheet: a save finishing later belongs to the one it began in.
     quint64 m_sheet = 0;
     quint64 m_previewFile = 0;

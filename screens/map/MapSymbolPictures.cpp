@@ -1,8 +1,14 @@
 #include "screens/map/MapSymbolPictures.h"
 
+#include "platform/ApplicationEnd.h"
+#include "platform/CancellationToken.h"
+#include "platform/WindowThread.h"
+#include "platform/WorkPool.h"
 #include "symbols/POISymbolImage.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 namespace wl {
 
@@ -73,10 +79,64 @@ QUrl MapSymbolPictures::lookUp(Kind kind, const QString& key)
     const QString id = QStringLiteral("%1/%2/%3")
                            .arg(m_generation.load())
                            .arg(kindName(static_cast<int>(kind)), QString::fromLatin1(key.toUtf8().toHex()));
+    const QUrl url(QStringLiteral("image://%1/%2").arg(providerId(), id));
+    // A symbol file of a point of interest is a file of the rider's: on the window's thread it
+    // is read aside, and the marker keeps its glyph until it has come.
+    if (kind == Kind::poiFile && onWindowThread()) {
+        {
+            const QMutexLocker locker(&m_lock);
+            const auto found = m_images.constFind(id);
+            if (found != m_images.constEnd())
+                return found->isNull() ? QUrl() : url;
+            if (m_reading.contains(id))
+                return {};
+            m_reading.insert(id);
+        }
+        readAside(id);
+        return {};
+    }
     const std::optional<QImage> picture = image(id);
     if (!picture)
         return {};
-    return QUrl(QStringLiteral("image://%1/%2").arg(providerId(), id));
+    return url;
+}
+
+void MapSymbolPictures::readAside(const QString& id)
+{
+    const std::weak_ptr<MapSymbolPictures> weak = weak_from_this();
+    workPool()->start([weak, id] {
+        const std::shared_ptr<MapSymbolPictures> self = weak.lock();
+        if (!self)
+            return;
+        try {
+            runEndable([&] { self->image(id); });
+        } catch (const CancelledError&) {
+            // The application ends: nobody waits for the picture.
+            return;
+        }
+        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> arrivals;
+        {
+            const QMutexLocker locker(&self->m_lock);
+            self->m_reading.remove(id);
+            arrivals = self->m_arrivals;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [arrivals = std::move(arrivals)] {
+                for (const auto& [receiver, arrived] : arrivals) {
+                    if (receiver)
+                        arrived();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MapSymbolPictures::notifyOnArrival(QObject* receiver, std::function<void()> arrived)
+{
+    const QMutexLocker locker(&m_lock);
+    std::erase_if(m_arrivals, [](const auto& arrival) { return !arrival.first; });
+    m_arrivals.emplace_back(receiver, std::move(arrived));
 }
 
 std::optional<QImage> MapSymbolPictures::image(const QString& id)

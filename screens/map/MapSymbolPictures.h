@@ -6,11 +6,17 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace wl {
 
@@ -26,8 +32,10 @@ namespace wl {
 // and the URLs change with it, so nothing shows a picture of the set no longer chosen.
 // Lookups run on the GUI thread, except `forPOIFile`, which (like `image`, called from the
 // image provider's thread) is safe on any thread: the pictures of points of interest are
-// looked up where their markers are made, off the GUI thread.
-class MapSymbolPictures {
+// looked up where their markers are made, off the GUI thread. One looked up on the window's
+// thread that was not read yet is read on the work pool, the marker keeping its glyph
+// meanwhile; the receivers given to notifyOnArrival are told when it is there.
+class MapSymbolPictures : public std::enable_shared_from_this<MapSymbolPictures> {
 public:
     static QString providerId() { return QStringLiteral("wlmapsymbols"); }
 
@@ -47,6 +55,10 @@ public:
     // The picture of an id as the provider receives it (the URL after "image://<provider>/").
     std::optional<QImage> image(const QString& id);
 
+    // Calls `arrived` on the window's thread, while `receiver` lives, each time a picture read
+    // aside for a lookup on the window's thread has come: a lookup now finds it.
+    void notifyOnArrival(QObject* receiver, std::function<void()> arrived);
+
 private:
     enum class Kind { symbolName, iopName, resource, role, poiFile };
     QUrl lookUp(Kind kind, const QString& key);
@@ -59,6 +71,11 @@ private:
     mutable QMutex m_lock;
     // By id; a null image remembers that there is no picture.
     QHash<QString, QImage> m_images;
+    // The ids being read aside, and who is told when one comes.
+    QSet<QString> m_reading;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_arrivals;
+
+    void readAside(const QString& id);
 };
 
 } // namespace wl

@@ -814,17 +814,28 @@ QString GeneratePOIWindowViewModel::libraryFolder() const
     return folder;
 }
 
-QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
-    const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio, QStringList& failures) const
+QHash<QString, GuardedPath> GeneratePOIWindowViewModel::soundFilesToRead(
+    const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio) const
 {
-    // Sounds are read when a row needs them, each file once: a sound given to every row is
-    // one buffer shared by all of them.
-    struct Sound {
-        std::optional<QByteArray> bytes;
-        // Why it could not be read, when it could not.
-        QString reason;
-    };
-    QHash<QString, Sound> sounds;
+    QHash<QString, GuardedPath> files;
+    for (const GeneratePOIEntry& row : rows) {
+        const auto found = audio.constFind(row.id);
+        if (found == audio.constEnd())
+            continue;
+        const QString path = cleanLocalPath(*found);
+        if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) || files.contains(path))
+            continue;
+        if (const std::optional<GuardedPath> readable = readablePath(*found))
+            files.insert(path, *readable);
+    }
+    return files;
+}
+
+QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(const QList<GeneratePOIEntry>& rows,
+    const QHash<QUuid, QUrl>& audio, const QHash<QString, ExportSound>& sounds, QStringList& failures) const
+{
+    // Each sound that could not be read is told in the log once, however many rows carry it.
+    QSet<QString> told;
     QList<POIImportEntry> entries;
     entries.reserve(rows.size());
     for (const GeneratePOIEntry& row : rows) {
@@ -864,14 +875,13 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
                 failures.append(describePOIPackageAssetFailure(subjectOf(row.id, row.name), POIPackageAsset::audio,
                     url.fileName(), QStringLiteral("is a WAV sound; GPI files carry MP3 sounds only")));
             } else {
-                auto sound = sounds.find(path);
-                if (sound == sounds.end()) {
-                    QString error;
-                    std::optional<QByteArray> bytes = tryReadRegularFile(*readable, maxAudioFileSize, error);
-                    if (!bytes)
-                        printLine(logTag + QStringLiteral("Audio load failed for \"") + row.name + QStringLiteral("\" (")
-                            + path + QStringLiteral("): ") + error);
-                    sound = sounds.insert(path, bytes ? Sound { std::move(*bytes), {} } : Sound { {}, error });
+                const auto sound = sounds.constFind(path);
+                if (sound == sounds.constEnd())
+                    throw std::logic_error("a sound of the export was not read");
+                if (!sound->bytes && !told.contains(path)) {
+                    told.insert(path);
+                    printLine(logTag + QStringLiteral("Audio load failed for \"") + row.name + QStringLiteral("\" (")
+                        + path + QStringLiteral("): ") + sound->reason);
                 }
                 if (sound->bytes)
                     entry.audioData = *sound->bytes;
@@ -889,10 +899,23 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio, quint64 run)
 {
     ExportResult result;
-    QList<POIImportEntry> entries = makePOIImportEntries(rows, audio, result.failures);
+    QPointer<GeneratePOIWindowViewModel> self(this);
+    // The sounds are read on the work pool: the window does not wait for the disk.
+    auto readSounds = [files = soundFilesToRead(rows, audio)] {
+        QHash<QString, ExportSound> read;
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            ExportSound sound;
+            sound.bytes = tryReadRegularFile(file.value(), maxAudioFileSize, sound.reason);
+            read.insert(file.key(), std::move(sound));
+        }
+        return read;
+    };
+    const QHash<QString, ExportSound> sounds = co_await runConcurrently(std::move(readSounds));
+    if (!self)
+        co_return result;
+    QList<POIImportEntry> entries = makePOIImportEntries(rows, audio, sounds, result.failures);
     m_session->setGenerationProgress(QStringLiteral("Building POI file…"));
     const bool perSymbol = m_session->categoryMode() == POICategoryMode::perSymbolType;
-    QPointer<GeneratePOIWindowViewModel> self(this);
     const std::shared_ptr<const GPIFileBuilder> builder = m_services.gpiBuilder;
     GPIFileBuilder::Built built = co_await builder->buildReporting(resolvedCategoryName(), entries, perSymbol);
     if (!self)

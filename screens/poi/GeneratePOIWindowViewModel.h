@@ -219,9 +219,19 @@ private:
     QCoro::Task<ExportResult> exportGPI(QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio, quint64 run);
     QCoro::Task<ExportResult> exportPackageToLibrary(
         QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio, quint64 run);
-    // The rows' entries for the GPI writer; each distinct sound file is read once and shared.
-    QList<POIImportEntry> makePOIImportEntries(
-        const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio, QStringList& failures) const;
+    // A sound file of the export as it was read: the bytes, or why it could not be read.
+    struct ExportSound {
+        std::optional<QByteArray> bytes;
+        QString reason;
+    };
+    // The sound files the rows' entries carry, by cleaned path, each once; read on the work
+    // pool before the entries are made.
+    QHash<QString, GuardedPath> soundFilesToRead(
+        const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio) const;
+    // The rows' entries for the GPI writer, with the sounds read; a sound given to every row is
+    // one buffer shared by all of them.
+    QList<POIImportEntry> makePOIImportEntries(const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio,
+        const QHash<QString, ExportSound>& sounds, QStringList& failures) const;
     QString libraryFolder() const;
     // The subject of a failure line for the row `id` of the running export.
     QString subjectOf(const QUuid& id, const QString& name) const;

@@ -39,6 +39,17 @@ QByteArray readWhole(const QString& path)
     return std::move(*bytes);
 }
 
+// Writes the file at `path` to `destination`, replaced whole or not at all, on the work pool:
+// the window does not wait for the disk. The write runs whole, even when the application ends.
+QCoro::Task<> copyWhole(QString path, QString destination)
+{
+    auto copy = [path, destination] {
+        if (const std::optional<QString> problem = writeFileAtomically(destination, readWhole(path)))
+            fail(*problem);
+    };
+    co_await runWholeConcurrently(std::move(copy));
+}
+
 void makeFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder))
@@ -220,9 +231,9 @@ QCoro::Task<QString> ImportPOIFileViewModel::copyToLibraryAsIs(QString file)
     if (QFileInfo(*destination).isDir())
         fail(QStringLiteral("A folder named \"%1\" is in the way.").arg(QFileInfo(*destination).fileName()));
     // Replaced whole or not at all: the new bytes go beside the old file and are renamed over it.
-    if (const std::optional<QString> problem = writeFileAtomically(*destination, readWhole(file)))
-        fail(*problem);
-    if (m_libraryReload)
+    QPointer<ImportPOIFileViewModel> self(this);
+    co_await copyWhole(file, *destination);
+    if (self && m_libraryReload)
         co_await m_libraryReload();
     co_return QStringLiteral("POI file saved to Library.");
 }
@@ -290,11 +301,10 @@ QCoro::Task<QString> ImportPOIFileViewModel::uploadToDevice(QString file, POISto
         fail(QStringLiteral("The file cannot be staged for the upload."));
     if (QFileInfo::exists(*staged) && !QFile::remove(*staged))
         fail(QStringLiteral("The old staging file \"%1\" could not be removed.").arg(*staged));
-    if (const std::optional<QString> problem = writeFileAtomically(*staged, readWhole(file)))
-        fail(*problem);
     const std::shared_ptr<GarminDeviceService> device = m_services.deviceService;
     const std::optional<QString> serial
         = m_deviceSerial.isEmpty() ? std::nullopt : std::optional<QString>(m_deviceSerial);
+    co_await copyWhole(file, *staged);
     std::exception_ptr uploadFailure;
     try {
         // The service replaces a file of the same name only once the new one has arrived whole.

@@ -10,8 +10,9 @@
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/ApplicationEnd.h"
 #include "platform/AtomicFileWrite.h"
-#include "platform/GuardedFileRead.h"
+#include "platform/BackgroundFileRead.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -412,24 +413,31 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
     if (!path)
         co_return;
     const QString fileName = m_selectedItem->name();
-    const QByteArray bytes = readRegularFile({ *path, m_root }, maxThemeFileSize);
+    const GuardedPath source { *path, m_root };
     if (volumeRoot) {
-        const QString root = volumeRoot->toLocalFile();
-        // A volume pulled meanwhile has left no folder under its path: its folders are not
-        // made anew there, on the computer's own disk.
-        GarminVolumeFileService::requireVolumeFolder(root);
-        QString folder = findPathCaseInsensitive(root, themesFolderPath(storage))
-                             .value_or(directoryURL(storage, *volumeRoot).toLocalFile());
-        if (!QDir().mkpath(folder))
-            throw std::runtime_error(QStringLiteral("Could not create the folder %1.").arg(folder).toStdString());
-        const std::optional<QString> target = joinInside(folder, fileName);
-        if (!target)
-            throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
-        if (const std::optional<QString> failure = writeFileAtomically(*target, bytes))
-            throw std::runtime_error(failure->toStdString());
+        // Read and written on the work pool: the window does not wait for the disk or the
+        // volume. A write is written whole, even when the application ends meanwhile.
+        auto save = [source, root = volumeRoot->toLocalFile(), volume = *volumeRoot, storage, fileName] {
+            const QByteArray bytes = readRegularFile(source, maxThemeFileSize);
+            // A volume pulled meanwhile has left no folder under its path: its folders are not
+            // made anew there, on the computer's own disk.
+            GarminVolumeFileService::requireVolumeFolder(root);
+            QString folder = findPathCaseInsensitive(root, themesFolderPath(storage))
+                                 .value_or(directoryURL(storage, volume).toLocalFile());
+            if (!QDir().mkpath(folder))
+                throw std::runtime_error(QStringLiteral("Could not create the folder %1.").arg(folder).toStdString());
+            const std::optional<QString> target = joinInside(folder, fileName);
+            if (!target)
+                throw std::runtime_error(
+                    QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
+            if (const std::optional<QString> failure = writeFileAtomically(*target, bytes))
+                throw std::runtime_error(failure->toStdString());
+        };
+        co_await runWholeConcurrently(std::move(save));
         co_return;
     }
     const Services svc = services();
+    const QByteArray bytes = co_await readRegularFileOnPool(source, maxThemeFileSize);
     const QString staging
         = QDir(svc.downloadDirectory).filePath(QStringLiteral("library-theme-") + uuidText(QUuid::createUuid()));
     if (!QDir().mkpath(staging))

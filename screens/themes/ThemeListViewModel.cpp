@@ -8,6 +8,7 @@
 #include "mtp/MTPDownloadLimit.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/BackgroundFileRead.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
@@ -227,14 +228,16 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
     if (item->fileURL) {
         const QString path = item->fileURL->toLocalFile();
         log(QStringLiteral("Volume fileURL=%1 securityScoped=%2").arg(path, volume ? QStringLiteral("true") : QStringLiteral("false")));
-        QString refusal;
-        std::optional<QByteArray> read = tryReadRegularFile({ path, volumeRoot }, maxThemeFileSize, refusal);
-        if (!read) {
-            log(QStringLiteral("Volume read failed %1").arg(refusal));
-            emit themeFileRefused(item->id, QString::fromStdString(GuardedReadError(path, refusal).what()));
+        const QPointer<ThemeListViewModel> self(this);
+        RegularFileRead read = co_await tryReadRegularFileOnPool({ path, volumeRoot }, maxThemeFileSize);
+        if (!self)
+            co_return std::nullopt;
+        if (!read.bytes) {
+            log(QStringLiteral("Volume read failed %1").arg(read.refusal));
+            emit themeFileRefused(item->id, QString::fromStdString(GuardedReadError(path, read.refusal).what()));
             co_return std::nullopt;
         }
-        bytes = std::move(*read);
+        bytes = std::move(*read.bytes);
         log(QStringLiteral("Volume read OK size=%1").arg(bytes.size()));
     } else if (item->mtpMetadata) {
         const Services svc = services();
@@ -252,11 +255,13 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
             log(QStringLiteral("MTP download failed %1").arg(errorDescription(std::current_exception())));
             co_return std::nullopt;
         }
-        QString refusal;
-        std::optional<QByteArray> read = tryReadRegularFile(local, maxThemeFileSize, refusal);
-        if (!read)
-            emit themeFileRefused(item->id, QString::fromStdString(GuardedReadError(local, refusal).what()));
-        bytes = read.value_or(QByteArray());
+        const QPointer<ThemeListViewModel> self(this);
+        RegularFileRead read = co_await tryReadRegularFileOnPool(local, maxThemeFileSize);
+        if (!self)
+            co_return std::nullopt;
+        if (!read.bytes)
+            emit themeFileRefused(item->id, QString::fromStdString(GuardedReadError(local, read.refusal).what()));
+        bytes = read.bytes.value_or(QByteArray());
         log(QStringLiteral("MTP download OK size=%1").arg(bytes.size()));
         if (bytes.isEmpty()) {
             log(QStringLiteral("no data"));

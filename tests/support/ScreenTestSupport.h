@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindowLoader.h"
+#include "platform/WindowThread.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QDeadlineTimer>
@@ -27,6 +28,11 @@
 #include <memory>
 
 namespace wl::test {
+
+// A test that drives a window or a screen runs them on its main thread, which is therefore the
+// window's thread, as the application's main marks it: a file read there fails the test. Made
+// before main, on the main thread, so that nothing the test makes escapes the mark.
+inline const WindowThreadMark windowThreadOfScreenTests;
 
 // Items of the window by object name, popups included (they live on the overlay, which is
 // an item of the window but not a QObject child of the views that open them).

@@ -1,10 +1,11 @@
 // The symbol import sheet's model: a PNG becomes a symbol with the 80 × 80 picture and the
 // palette bitmap; pictures that are broken or too large are refused with a message; a name
 // already taken, a vanished folder or a failed save leave nothing behind.
+#include "platform/WindowThread.h"
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "screens/librarysymbols/SymbolImportViewModel.h"
-#include "tests/support/HostileFiles.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QDir>
@@ -138,6 +139,7 @@ private slots:
         const QString file = library.root.filePath(u"bad.png"_s);
         test::writeFile(file, bytes);
         importer.selectFile(QUrl::fromLocalFile(file));
+        QVERIFY(waitForConversion(importer));
         QCOMPARE(importer.conversionError(), message);
         QCOMPARE(importer.name(), u"bad"_s);
         QVERIFY(!importer.hasImage());
@@ -161,6 +163,7 @@ private slots:
         WL_MAKE_HOSTILE_ENTRY(entry, file);
         const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, file);
         importer.selectFile(QUrl::fromLocalFile(file));
+        QVERIFY(waitForConversion(importer));
         QString why = wl::test::hostileEntryReason(entry);
         why[0] = why.at(0).toLower();
         if (!why.endsWith(u'.'))
@@ -170,6 +173,24 @@ private slots:
         QVERIFY(!importer.hasImage());
         QVERIFY(!importer.canAdd());
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // The sheet's thread is the window's: the chosen picture is read and decoded on the work
+    // pool, the sheet showing it converting meanwhile.
+    void aChosenPictureIsReadOffTheWindowThread()
+    {
+        const WindowThreadMark windowThread;
+        test::SymbolLibrary library;
+        LibrarySymbolsViewModel model(library.folder);
+        SymbolImportViewModel importer(&model);
+        importer.reset();
+        importer.selectFile(QUrl::fromLocalFile(test::writeSymbolPicture(library.root.filePath(u"flag.png"_s))));
+        QVERIFY(importer.isConverting());
+        QVERIFY(!importer.canAdd());
+        QCOMPARE(importer.name(), u"flag"_s);
+        QVERIFY(waitForConversion(importer));
+        QVERIFY(importer.hasImage());
+        QVERIFY(importer.canAdd());
     }
 
     void onlyAPNGDropIsTaken()
