@@ -1252,6 +1252,9 @@ private slots:
             QTRY_COMPARE(shownText(window, QStringLiteral("packageSharedAudioButton")), QStringLiteral("stereo.wav"));
             click(window, findShownItem(window, QStringLiteral("libraryPOIPackageSave")));
             QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIFileOptionsNotice")), 20000);
+            // The package saved is opened again on the work pool; its options show once read.
+            QTRY_VERIFY(library->loadedPackage()
+                && library->loadedPackage()->fileType == wl::POIPackageFileType::tourGuide);
             const QString notice = shownText(window, QStringLiteral("libraryPOIFileOptionsNotice"));
             const QString points = QString::number(library->loadedPackage()->waypoints.size());
             QVERIFY2(notice.startsWith(QStringLiteral("MP3 per file: %1 of %1 points did not get the sound, and were "
@@ -1259,7 +1262,6 @@ private slots:
                                                       "\"stereo.wav\" was left out: sounds must be mono.")
                                            .arg(points)),
                 qPrintable(notice));
-            QCOMPARE(library->loadedPackage()->fileType, wl::POIPackageFileType::tourGuide);
             QVERIFY(!library->isEditingPackageFile());
             QCOMPARE(library->errorMessageText(), QString());
             saveScreenshot(window, QStringLiteral("poi-library-package-sound-left-out"));
