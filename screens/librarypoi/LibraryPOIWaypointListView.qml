@@ -136,6 +136,33 @@ ColumnLayout {
             onClicked: view.area.dismissFileOptionsNotice()
         }
     }
+    // The file options' own failure, said over the form where Save was pressed: the area's
+    // alert gives way to the waypoint list, and a point's detail says only its own.
+    RowLayout {
+        objectName: "libraryPOIFileOptionsErrorRow"
+        visible: view.area.errorMessage !== "" && view.area.isEditingPackageFile && !view.area.hasSelectedWaypoint
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 6
+        Layout.topMargin: 6
+        spacing: 4
+        Label {
+            objectName: "libraryPOIFileOptionsError"
+            Layout.fillWidth: true
+            text: view.area.errorMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppPalette.color("red")
+        }
+        ToolButton {
+            objectName: "libraryPOIFileOptionsErrorClose"
+            Layout.alignment: Qt.AlignTop
+            icon.source: AppIcons.url("xmark.circle.fill")
+            icon.color: palette.placeholderText
+            flat: true
+            onClicked: view.area.errorMessage = ""
+        }
+    }
     POIWaypointSearchField {
         Layout.fillWidth: true
         Layout.leftMargin: 12

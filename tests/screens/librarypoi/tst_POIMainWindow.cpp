@@ -456,6 +456,48 @@ private slots:
     // the edit, so its Save never writes the draft into the other package. With two rows
     // selected "Save on Device" has no one file to send: the toolbar button is off, and a
     // save asked for anyway says so instead of an earlier save's outcome.
+    void aFileOptionsSaveThatFailsIsSaidOverTheForm()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
+        QVERIFY(window);
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        QVERIFY(appState && library);
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        wl::POIPackage package;
+        package.url = QUrl::fromLocalFile(library->rootPath() + QStringLiteral("/Gone.wlpoi"));
+        wl::POIPackageWaypoint point;
+        point.name = QStringLiteral("Summit");
+        point.coordinate = { 46.5, 8.5 };
+        package.waypoints.append(point);
+        wl::test::awaitTask(wl::POIPackageStore::shared().save(package, package.url));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Gone.wlpoi")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Gone.wlpoi")));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Gone.wlpoi"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIPackageEdit")), 20000);
+        QVERIFY(!library->hasSelectedWaypoint());
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageEdit")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIPackageSave")));
+
+        // The package goes from the library folder behind the app's back: Save cannot make its
+        // working copy, and says so where it was pressed, with the form kept to try again.
+        QVERIFY(QDir(package.url.toLocalFile()).removeRecursively());
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIFileOptionsError")), 20000);
+        QVERIFY2(shownText(window, QStringLiteral("libraryPOIFileOptionsError")).startsWith(QStringLiteral("Failed to save package: ")),
+            qPrintable(shownText(window, QStringLiteral("libraryPOIFileOptionsError"))));
+        QVERIFY(library->isEditingPackageFile());
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOIErrorAlert")));
+        saveScreenshot(window, QStringLiteral("poi-library-package-options-save-failed"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIFileOptionsErrorClose")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIFileOptionsError")));
+        QCOMPARE(library->errorMessageText(), QString());
+    }
+
     void anEditStaysWithItsPackageAndSeveralRowsAreNotSent()
     {
         LibraryPOIWindow area;
