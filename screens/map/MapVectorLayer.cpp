@@ -186,34 +186,57 @@ QSGGeometryNode* dotsNode(const std::vector<QPointF>& centres, double outer, QSG
 
 } // namespace
 
+MapVectorLayer::PreparedLines MapVectorLayer::prepareLines(
+    std::vector<MapLine> lines, int fromZoom, int toZoom, const std::function<void()>& checkpoint)
+{
+    PreparedLines prepared;
+    for (MapLine& line : lines) {
+        if (checkpoint)
+            checkpoint();
+        PreparedLine ready;
+        ready.colour = line.colour;
+        ready.width = line.width;
+        // A line is cut at its points without a position; each part is placed on the world
+        // once, whatever zoom it is drawn at.
+        std::vector<QPointF> part;
+        const auto finishPart = [&] {
+            if (!part.empty())
+                ready.parts.push_back(std::move(part));
+            part = {};
+        };
+        part.reserve(line.points.size());
+        for (const GeoPoint& point : line.points) {
+            if (!isValidGeoPoint(point)) {
+                finishPart();
+                continue;
+            }
+            QPointF p = webMercator::project(point);
+            // Keep the line continuous across the 180° meridian instead of jumping back.
+            if (!part.empty())
+                p.rx() -= std::round(p.x() - part.back().x());
+            part.push_back(p);
+        }
+        finishPart();
+        if (ready.parts.empty())
+            continue;
+        for (int zoom = fromZoom; zoom <= toZoom; ++zoom) {
+            if (checkpoint)
+                checkpoint();
+            chunksAt(ready, zoom);
+        }
+        prepared.push_back(std::move(ready));
+    }
+    return prepared;
+}
+
 void MapVectorLayer::setLines(std::vector<MapLine> lines)
 {
-    m_lines.clear();
-    for (MapLine& line : lines) {
-        PreparedLine prepared;
-        prepared.colour = line.colour;
-        prepared.width = line.width;
-        // A line without gaps, as nearly every line is, is kept as it came; one with gaps is
-        // cut at them.
-        if (std::all_of(line.points.cbegin(), line.points.cend(), isValidGeoPoint)) {
-            if (!line.points.empty())
-                prepared.parts.push_back(std::move(line.points));
-        } else {
-            std::vector<GeoPoint> part;
-            for (const GeoPoint& point : line.points) {
-                if (isValidGeoPoint(point)) {
-                    part.push_back(point);
-                } else if (!part.empty()) {
-                    prepared.parts.push_back(std::move(part));
-                    part = {};
-                }
-            }
-            if (!part.empty())
-                prepared.parts.push_back(std::move(part));
-        }
-        if (!prepared.parts.empty())
-            m_lines.push_back(std::move(prepared));
-    }
+    setPreparedLines(prepareLines(std::move(lines)));
+}
+
+void MapVectorLayer::setPreparedLines(PreparedLines lines)
+{
+    m_lines = std::move(lines);
     ++m_lineGeneration;
 }
 
@@ -233,22 +256,19 @@ const std::vector<std::vector<MapLineChunk>>& MapVectorLayer::chunksAt(PreparedL
     auto found = line.chunks.find(zoom);
     if (found != line.chunks.end())
         return found->second;
+    // The world's side is a power of two: the points scale exactly.
     const double size = MapCamera::tileSize * std::exp2(zoom);
     std::vector<std::vector<MapLineChunk>> parts;
-    for (const std::vector<GeoPoint>& part : line.parts) {
-        std::vector<QPointF> world;
-        world.reserve(part.size());
-        for (const GeoPoint& point : part) {
-            QPointF p = webMercator::project(point) * size;
-            // Keep the line continuous across the 180° meridian instead of jumping back.
-            if (!world.empty()) {
-                const double dx = p.x() - world.back().x();
-                p.rx() -= std::round(dx / size) * size;
-            }
-            world.push_back(p);
-        }
-        std::vector<QPointF> kept;
-        for (const std::uint32_t index : simplifyPolyline(world, simplifyTolerance))
+    std::vector<QPointF> world;
+    std::vector<QPointF> kept;
+    for (const std::vector<QPointF>& part : line.parts) {
+        world.resize(part.size());
+        for (std::size_t i = 0; i < part.size(); ++i)
+            world[i] = part[i] * size;
+        const std::vector<std::uint32_t> indices = simplifyPolyline(world, simplifyTolerance);
+        kept.clear();
+        kept.reserve(indices.size());
+        for (const std::uint32_t index : indices)
             kept.push_back(world[index]);
         parts.push_back(chunkPolyline(kept, chunkPoints, chunkExtent));
     }

@@ -8,6 +8,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -35,11 +36,33 @@ public:
     // many dots a frame, so that no frame holds up the window for long.
     static constexpr std::size_t dotsPerUpdate = 4000;
 
+    // Lines made ready to draw: cut at their gaps and placed on the web-mercator world of
+    // side 1, with their vertices at some whole zoom levels worked out beforehand.
+    struct PreparedLine {
+        // Each part's points on the world of side 1, kept continuous across the 180° meridian.
+        std::vector<std::vector<QPointF>> parts;
+        QColor colour;
+        double width = 4;
+        // Per whole zoom level: each part's simplified vertices, in chunks.
+        std::map<int, std::vector<std::vector<MapLineChunk>>> chunks;
+    };
+    using PreparedLines = std::vector<PreparedLine>;
+
+    // Makes `lines` ready to draw, with their vertices at the whole zoom levels from
+    // `fromZoom` to `toZoom` (none when `fromZoom` is larger); `checkpoint` is called between
+    // steps and may throw to stop. Safe on any thread: a track of hundreds of thousands of
+    // points is made ready on the work pool.
+    static PreparedLines prepareLines(std::vector<MapLine> lines, int fromZoom = 1, int toZoom = 0,
+        const std::function<void()>& checkpoint = {});
     void setLines(std::vector<MapLine> lines);
+    void setPreparedLines(PreparedLines lines);
     // Markers without a valid position are left out, and the rest placed on the world, except
     // those of a shared block: whoever made it did both.
     void setMarkers(SharedBlockList<MapMarker> markers);
     bool isEmpty() const { return m_lines.empty() && m_markers.empty(); }
+    // Each grows by one whenever the lines (or the markers) are set anew, and only then.
+    std::uint64_t lineGeneration() const { return m_lineGeneration; }
+    std::uint64_t markerGeneration() const { return m_markerGeneration; }
 
     // Brings the subtree made by an earlier call (or none) up to date for the camera; the
     // window makes the dots' textures.
@@ -54,15 +77,7 @@ public:
     static std::vector<std::size_t> uncoveredDots(const SharedBlockList<MapMarker>& markers, double worldSize);
 
 private:
-    struct PreparedLine {
-        std::vector<std::vector<GeoPoint>> parts;
-        QColor colour;
-        double width = 4;
-        // Per whole zoom level: each part's simplified vertices, in chunks.
-        std::map<int, std::vector<std::vector<MapLineChunk>>> chunks;
-    };
-
-    const std::vector<std::vector<MapLineChunk>>& chunksAt(PreparedLine& line, int zoom);
+    static const std::vector<std::vector<MapLineChunk>>& chunksAt(PreparedLine& line, int zoom);
     void rebuildLineNodes(QSGNode* parent, const MapCamera& camera);
     void rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera);
 
