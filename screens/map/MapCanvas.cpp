@@ -423,6 +423,32 @@ void MapCanvas::rebuildLines()
     reportLinesComplete();
 }
 
+void MapCanvas::layOutDotsAside()
+{
+    const std::optional<double> worldSize = m_vectors.wantedDotLayout();
+    if (!worldSize || m_dotLayoutJob)
+        return;
+    m_dotLayoutJobToken = CancellationToken();
+    m_dotLayoutJob = std::make_unique<QFutureWatcher<std::optional<std::shared_ptr<const MapVectorLayer::DotLayout>>>>();
+    connect(m_dotLayoutJob.get(), &QFutureWatcherBase::finished, this, [this] {
+        std::optional<std::shared_ptr<const MapVectorLayer::DotLayout>> layout = m_dotLayoutJob->future().takeResult();
+        m_dotLayoutJob.release()->deleteLater();
+        if (layout)
+            m_vectors.setDotLayout(std::move(*layout));
+        // The next frame draws from it, or asks for one of the zoom it shows by then.
+        update();
+    });
+    auto job = [markers = m_vectors.markers(), size = *worldSize, generation = m_vectors.markerGeneration(),
+                   token = m_dotLayoutJobToken] {
+        return std::make_shared<const MapVectorLayer::DotLayout>(
+            MapVectorLayer::layOutDots(*markers, size, generation, [&token] {
+                token.throwIfCancelled();
+                stopIfApplicationEnds();
+            }));
+    };
+    m_dotLayoutJob->setFuture(runWatchedJob(std::move(job)));
+}
+
 void MapCanvas::rebuildMarkers()
 {
     m_markersDirty = false;
@@ -607,6 +633,7 @@ MapCanvas::~MapCanvas()
     // What is still being made aside is of no use any more.
     m_linesJobToken.cancel();
     m_dotsJobToken.cancel();
+    m_dotLayoutJobToken.cancel();
 }
 
 MapTileLoader* MapCanvas::tileLoader()
@@ -717,6 +744,11 @@ void MapCanvas::setMapLines(std::vector<MapLine> lines)
 
 void MapCanvas::setMapMarkers(SharedBlockList<MapMarker> markers)
 {
+    // A layout being made of the markers these replace is of no use any more.
+    if (m_dotLayoutJob) {
+        m_dotLayoutJobToken.cancel();
+        m_dotLayoutJob.reset();
+    }
     // Drawn in the coming frames.
     m_dotsPending = !markers.empty();
     m_vectors.setMarkers(std::move(markers));
@@ -1049,16 +1081,20 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root->vectors = vectors;
         root->turn->appendChildNode(vectors);
     }
-    // Dots left for later frames ask for the next one once this one is done (the GUI thread
-    // waits while this runs, so its state is read and written here safely).
+    // Dots left for later frames ask for the next one once this one is done, and a layout of
+    // the dots wanted for this zoom is made aside (the GUI thread waits while this runs, so its
+    // state is read and written here safely).
     const bool dotsPending = m_vectors.hasDotsToBuild();
-    if (dotsPending || m_dotsPending) {
+    const bool layoutWanted = m_vectors.wantedDotLayout().has_value();
+    if (dotsPending || layoutWanted || m_dotsPending) {
         QMetaObject::invokeMethod(
             this,
-            [this, dotsPending] {
-                m_dotsPending = dotsPending;
+            [this, dotsPending, layoutWanted] {
+                m_dotsPending = dotsPending || layoutWanted;
                 if (dotsPending)
                     update();
+                if (layoutWanted)
+                    layOutDotsAside();
                 reportMarkersComplete();
             },
             Qt::QueuedConnection);

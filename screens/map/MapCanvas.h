@@ -205,6 +205,10 @@ private:
     void dropLinesJob();
     void dropDotsJob();
     void reportLinesComplete();
+    // Lays the dots out aside for the world size the last frame wanted (see
+    // MapVectorLayer::wantedDotLayout), unless a layout is being made already: the frame after
+    // it is ready asks again.
+    void layOutDotsAside();
     // Whether the markers of the model's points of interest are made aside (tens of thousands
     // of them, for a canvas whose markers are delegates of a view), and whether those made for
     // the model's list are ready (in m_poiMarkers); while they are not, the job is started here.
@@ -267,6 +271,8 @@ private:
     CancellationToken m_linesJobToken;
     std::unique_ptr<QFutureWatcher<std::optional<SharedBlockList<MapMarker>>>> m_dotsJob;
     CancellationToken m_dotsJobToken;
+    std::unique_ptr<QFutureWatcher<std::optional<std::shared_ptr<const MapVectorLayer::DotLayout>>>> m_dotLayoutJob;
+    CancellationToken m_dotLayoutJobToken;
     bool m_regionPending = false;
     QVariantAnimation m_animation;
     QPointF m_animationFrom; // world units
