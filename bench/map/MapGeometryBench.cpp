@@ -1,5 +1,7 @@
 // The per-zoom work behind drawing a long track: projecting and simplifying a 500,000-point
-// ride, and fitting the camera to it.
+// ride, and fitting the camera to it; and the per-frame work of a camera moving over a file's
+// 50,000 markers: finding those in view.
+#include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapCamera.h"
 #include "screens/map/PolylineSimplifier.h"
 
@@ -48,6 +50,29 @@ void fitCamera(benchmark::State& state)
         benchmark::DoNotOptimize(camera.fit(points, 40));
 }
 BENCHMARK(fitCamera)->Unit(benchmark::kMillisecond);
+
+// A camera zooming in on a file of 50,000 points of interest, a step a frame as a fit's
+// animation does, from the whole region down to a town where few of them are in view.
+void markersInViewWhileZooming(benchmark::State& state)
+{
+    std::vector<wl::MapAnnotation> markers;
+    for (const wl::GeoPoint& point : ride(50000)) {
+        wl::MapAnnotation marker;
+        marker.key = QStringLiteral("poi:%1").arg(markers.size());
+        marker.position = point;
+        markers.push_back(std::move(marker));
+    }
+    wl::MapAnnotationModel model;
+    wl::MapCamera camera(QSizeF(1200, 800), { 46.0, 10.0 }, 6);
+    model.setAnnotations(wl::MapAnnotationList(std::move(markers)), camera);
+    int step = 0;
+    for (auto _ : state) {
+        camera.setZoom(6.0 + (++step % 60) * 0.1);
+        model.cameraMoved(camera);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(markersInViewWhileZooming)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,6 +11,8 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace wl {
@@ -60,12 +62,14 @@ MapAnnotationModel::MapAnnotationModel(QObject* parent)
 }
 
 std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
-    const MapAnnotationList& all, const MapCamera& camera) const
+    const MapAnnotationList& all, std::vector<QPointF>& world, const MapCamera& camera)
 {
     std::vector<Row> rows;
     const QRectF bounds = QRectF(QPointF(0, 0), camera.viewport()).adjusted(-margin, -margin, margin, margin);
     for (std::size_t i = 0; i < all.size() && rows.size() < maximumRows; ++i) {
-        const QPointF point = camera.toScreen(all.position(i));
+        if (std::isnan(world[i].x()))
+            world[i] = webMercator::project(all.position(i));
+        const QPointF point = camera.toScreenFromWorld(world[i]);
         if (bounds.contains(point))
             rows.push_back({ i, point });
     }
@@ -78,7 +82,9 @@ void MapAnnotationModel::setAnnotations(MapAnnotationList annotations, const Map
     working.start();
     m_viewport = camera.viewport();
     m_titleSizes.clear();
-    std::vector<Row> next = visibleRows(annotations, camera);
+    std::vector<QPointF> world(
+        annotations.size(), QPointF(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()));
+    std::vector<Row> next = visibleRows(annotations, world, camera);
     // A marker keeps its row when its key is still in view. Should a key come twice (two
     // waypoints of a file with one id), its first row pairs with its first new row and the
     // others count as markers that come and go.
@@ -106,6 +112,7 @@ void MapAnnotationModel::setAnnotations(MapAnnotationList annotations, const Map
             change[i] = Change::position;
     }
     update(std::move(next), previousRow, change, &annotations);
+    m_world = std::move(world);
     if (m_sliceBudget.count() > 0 && m_announced == 0 && m_rows.size() >= titlesLaidOutLater) {
         // None of the new markers is shown yet, and measuring their many titles takes a turn
         // of its own: they are laid out in the turn that first shows them.
@@ -123,7 +130,7 @@ void MapAnnotationModel::cameraMoved(const MapCamera& camera)
     QElapsedTimer working;
     working.start();
     m_viewport = camera.viewport();
-    std::vector<Row> next = visibleRows(m_all, camera);
+    std::vector<Row> next = visibleRows(m_all, m_world, camera);
     std::vector<int> rowOfIndex(m_all.size(), -1);
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         rowOfIndex[m_rows[i].index] = static_cast<int>(i);

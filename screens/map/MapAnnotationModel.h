@@ -108,7 +108,9 @@ private:
         QPointF point;
     };
     enum class Change { none, position, all };
-    std::vector<Row> visibleRows(const MapAnnotationList& all, const MapCamera& camera) const;
+    // The markers of `all` in view (up to maximumRows); `world` holds their places on the world
+    // of side 1 worked out so far (NaN for the others), and gains those worked out here.
+    static std::vector<Row> visibleRows(const MapAnnotationList& all, std::vector<QPointF>& world, const MapCamera& camera);
     // Turns the rows into the markers of `next`: `previousRow[i]` is the row that next[i]
     // keeps (-1 for a marker that came into view) and `change[i]` what it shows differently.
     // `replacement`, when given, becomes the list the rows index.
@@ -130,6 +132,10 @@ private:
     QSizeF titleSize(std::size_t index, std::optional<QFontMetricsF>& metrics);
 
     MapAnnotationList m_all;
+    // Where each of m_all lies on the world of side 1, worked out the first time it was looked
+    // at (NaN before): a camera moving over tens of thousands of markers places each once,
+    // not once a frame.
+    std::vector<QPointF> m_world;
     std::vector<Row> m_rows;
     std::vector<LabelSide> m_labelSides; // per row
     // By index into m_all, the titles measured since the markers were set (only markers that

@@ -143,7 +143,11 @@ void MapCamera::clamp()
 
 QPointF MapCamera::toScreen(const GeoPoint& point) const
 {
-    const QPointF world = webMercator::project(point);
+    return toScreenFromWorld(webMercator::project(point));
+}
+
+QPointF MapCamera::toScreenFromWorld(const QPointF& world) const
+{
     // Of the world's repeated copies, take the one nearest the centre, so a line crossing
     // the 180° meridian is drawn across it and not back around the globe.
     double dx = world.x() - m_centre.x();

@@ -59,6 +59,8 @@ public:
     QSizeF coveredSize() const;
 
     QPointF toScreen(const GeoPoint& point) const;
+    // The same for a point already placed on the web-mercator world of side 1.
+    QPointF toScreenFromWorld(const QPointF& world) const;
     // No value for a point above or below the world.
     std::optional<GeoPoint> toCoordinate(const QPointF& screen) const;
 

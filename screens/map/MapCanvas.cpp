@@ -26,6 +26,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -209,7 +210,7 @@ void MapCanvas::setViewModel(MapViewModel* model)
     if (m_viewModel) {
         connect(m_viewModel, &MapViewModel::assigned, this,
             [this](MapViewModel::Property property) { modelAssigned(static_cast<int>(property)); });
-        connect(m_viewModel, &MapViewModel::lineStyleChanged, this, &MapCanvas::contentChanged);
+        connect(m_viewModel, &MapViewModel::lineStyleChanged, this, &MapCanvas::lineContentChanged);
         connect(m_viewModel, &MapViewModel::tileSourceChanged, this, [this] {
             setTileUrlTemplate(m_viewModel->tileUrlTemplate());
             setTrafficTileUrlTemplate(m_viewModel->trafficTileUrlTemplate());
@@ -237,9 +238,15 @@ void MapCanvas::modelAssigned(int property)
     case MapViewModel::Property::highlightedWaypointId:
     case MapViewModel::Property::editingOriginalCoordinate:
         return;
+    // An operation assigns several layers in a row; they are drawn once, at the next polish.
+    case MapViewModel::Property::routePolyline:
+    case MapViewModel::Property::routePolylineGPX:
+    case MapViewModel::Property::explorePolylines:
+    case MapViewModel::Property::trackLogPolyline:
+        lineContentChanged();
+        return;
     default:
-        // An operation assigns several layers in a row; they are drawn once, at the next polish.
-        contentChanged();
+        markerContentChanged();
     }
 }
 
@@ -334,19 +341,122 @@ void MapCanvas::animationStep(double progress)
 
 void MapCanvas::contentChanged()
 {
-    m_contentDirty = true;
+    lineContentChanged();
+    markerContentChanged();
+}
+
+void MapCanvas::lineContentChanged()
+{
+    m_linesDirty = true;
+    polish();
+    reportLinesComplete();
+}
+
+void MapCanvas::markerContentChanged()
+{
+    m_markersDirty = true;
     polish();
     reportMarkersComplete();
 }
 
-void MapCanvas::rebuildContent()
+void MapCanvas::dropLinesJob()
 {
-    m_contentDirty = false;
+    if (!m_linesJob)
+        return;
+    m_linesJobToken.cancel();
+    m_linesJob.reset();
+}
+
+void MapCanvas::dropDotsJob()
+{
+    if (!m_dotsJob)
+        return;
+    m_dotsJobToken.cancel();
+    m_dotsJob.reset();
+}
+
+void MapCanvas::rebuildLines()
+{
+    m_linesDirty = false;
+    dropLinesJob();
+    if (!m_viewModel) {
+        reportLinesComplete();
+        return;
+    }
+    std::vector<MapLine> lines = MapContent::lines(*m_viewModel, m_viewModel->lineStyle());
+    std::size_t points = 0;
+    for (const MapLine& line : lines)
+        points += line.points.size();
+    if (points < linePointsMadeAside) {
+        setMapLines(std::move(lines));
+        reportLinesComplete();
+        return;
+    }
+    // Placing tens of thousands of points on the world and simplifying them for each zoom
+    // level takes longer than a frame: it is done aside, for the zoom levels the camera shows
+    // on its way to where it is heading, while the map goes on showing what it showed.
+    int fromZoom = tileZoomFor(m_camera.zoom());
+    int toZoom = fromZoom;
+    if (m_animation.state() == QAbstractAnimation::Running) {
+        fromZoom = std::min(fromZoom, tileZoomFor(m_zoomTo));
+        toZoom = std::max(toZoom, tileZoomFor(m_zoomTo));
+    }
+    m_linesJobToken = CancellationToken();
+    m_linesJob = std::make_unique<QFutureWatcher<std::optional<MapVectorLayer::PreparedLines>>>();
+    connect(m_linesJob.get(), &QFutureWatcherBase::finished, this, [this] {
+        std::optional<MapVectorLayer::PreparedLines> ready = m_linesJob->future().takeResult();
+        m_linesJob.release()->deleteLater();
+        // None when the application has ended meanwhile: nothing is drawn any more.
+        if (ready) {
+            m_vectors.setPreparedLines(std::move(*ready));
+            update();
+        }
+        reportLinesComplete();
+    });
+    auto job = [lines = std::move(lines), fromZoom, toZoom, token = m_linesJobToken]() mutable {
+        return MapVectorLayer::prepareLines(std::move(lines), fromZoom, toZoom, [&token] {
+            token.throwIfCancelled();
+            stopIfApplicationEnds();
+        });
+    };
+    m_linesJob->setFuture(runWatchedJob(std::move(job)));
+    reportLinesComplete();
+}
+
+void MapCanvas::layOutDotsAside()
+{
+    const std::optional<double> worldSize = m_vectors.wantedDotLayout();
+    if (!worldSize || m_dotLayoutJob)
+        return;
+    m_dotLayoutJobToken = CancellationToken();
+    m_dotLayoutJob = std::make_unique<QFutureWatcher<std::optional<std::shared_ptr<const MapVectorLayer::DotLayout>>>>();
+    connect(m_dotLayoutJob.get(), &QFutureWatcherBase::finished, this, [this] {
+        std::optional<std::shared_ptr<const MapVectorLayer::DotLayout>> layout = m_dotLayoutJob->future().takeResult();
+        m_dotLayoutJob.release()->deleteLater();
+        if (layout)
+            m_vectors.setDotLayout(std::move(*layout));
+        // The next frame draws from it, or asks for one of the zoom it shows by then.
+        update();
+    });
+    auto job = [markers = m_vectors.markers(), size = *worldSize, generation = m_vectors.markerGeneration(),
+                   token = m_dotLayoutJobToken] {
+        return std::make_shared<const MapVectorLayer::DotLayout>(
+            MapVectorLayer::layOutDots(*markers, size, generation, [&token] {
+                token.throwIfCancelled();
+                stopIfApplicationEnds();
+            }));
+    };
+    m_dotLayoutJob->setFuture(runWatchedJob(std::move(job)));
+}
+
+void MapCanvas::rebuildMarkers()
+{
+    m_markersDirty = false;
+    dropDotsJob();
     if (!m_viewModel) {
         reportMarkersComplete();
         return;
     }
-    setMapLines(MapContent::lines(*m_viewModel, m_viewModel->lineStyle()));
     // Pictures are served to the markers by the engine's image provider; a canvas outside QML
     // has no markers to show them and keeps the glyphs.
     if (!m_pictures) {
@@ -366,17 +476,48 @@ void MapCanvas::rebuildContent()
         : MapContent::annotationsAround(
             *m_viewModel, m_pictures.get(), aside == POIMarkersAside::ready ? m_poiMarkers->markers : nullptr);
     // The dots of points of interest made aside are placed on the world already and shared.
-    const std::size_t poiAt = annotations.sharedAt();
-    const std::size_t poiEnd = poiAt + annotations.sharedCount();
-    std::vector<MapMarker> ownDots;
-    ownDots.reserve(annotations.size() - annotations.sharedCount());
-    for (std::size_t i = 0; i < poiAt; ++i)
-        ownDots.push_back(dotOf(annotations.position(i), annotations.dotColour(i)));
-    for (std::size_t i = poiEnd; i < annotations.size(); ++i)
-        ownDots.push_back(dotOf(annotations.position(i), annotations.dotColour(i)));
-    SharedBlockList<MapMarker> dots(
-        std::move(ownDots), poiEnd > poiAt ? m_poiMarkers->dots : nullptr, poiAt);
-    setMapMarkers(std::move(dots));
+    std::shared_ptr<const std::vector<MapMarker>> poiDots
+        = annotations.sharedCount() > 0 ? m_poiMarkers->dots : nullptr;
+    const auto dotsOf = [](const MapAnnotationList& annotations, std::shared_ptr<const std::vector<MapMarker>> poiDots,
+                            const std::function<void()>& checkpoint) {
+        const std::size_t poiAt = annotations.sharedAt();
+        const std::size_t poiEnd = poiAt + annotations.sharedCount();
+        std::vector<MapMarker> ownDots;
+        ownDots.reserve(annotations.size() - annotations.sharedCount());
+        for (std::size_t i = 0; i < annotations.size(); ++i) {
+            if (i == poiAt)
+                i = poiEnd;
+            if (i == annotations.size())
+                break;
+            if (checkpoint && i % 4096 == 0)
+                checkpoint();
+            ownDots.push_back(dotOf(annotations.position(i), annotations.dotColour(i)));
+        }
+        return SharedBlockList<MapMarker>(std::move(ownDots), std::move(poiDots), poiAt);
+    };
+    if (annotations.size() - annotations.sharedCount() < dotsMadeAside) {
+        setMapMarkers(dotsOf(annotations, std::move(poiDots), {}));
+    } else {
+        // Tens of thousands of dots (a long route's points) are placed on the world aside;
+        // the markers' positions and colours are read there where the list holds them, which
+        // makes none of them. The dots shown meanwhile stay until these take their place.
+        m_dotsJobToken = CancellationToken();
+        m_dotsJob = std::make_unique<QFutureWatcher<std::optional<SharedBlockList<MapMarker>>>>();
+        connect(m_dotsJob.get(), &QFutureWatcherBase::finished, this, [this] {
+            std::optional<SharedBlockList<MapMarker>> dots = m_dotsJob->future().takeResult();
+            m_dotsJob.release()->deleteLater();
+            if (dots)
+                setMapMarkers(std::move(*dots));
+            reportMarkersComplete();
+        });
+        auto job = [annotations, poiDots = std::move(poiDots), token = m_dotsJobToken, dotsOf]() mutable {
+            return dotsOf(annotations, std::move(poiDots), [&token] {
+                token.throwIfCancelled();
+                stopIfApplicationEnds();
+            });
+        };
+        m_dotsJob->setFuture(runWatchedJob(std::move(job)));
+    }
     m_annotations->setAnnotations(std::move(annotations), m_camera);
     reportMarkersComplete();
 }
@@ -410,7 +551,7 @@ MapCanvas::POIMarkersAside MapCanvas::poiMarkersState()
         if (!made)
             return;
         m_poiMarkers = std::move(made);
-        contentChanged();
+        markerContentChanged();
     });
     // Tens of thousands of markers are made, placed on the world and given their pictures
     // aside; a handful of symbol files serve them, each file's picture looked up (and read,
@@ -473,6 +614,14 @@ void MapCanvas::collectGarbageOnceDeleted()
         Qt::QueuedConnection);
 }
 
+void MapCanvas::reportLinesComplete()
+{
+    if (linesComplete() == m_reportedLinesComplete)
+        return;
+    m_reportedLinesComplete = linesComplete();
+    emit linesCompleteChanged();
+}
+
 void MapCanvas::reportMarkersComplete()
 {
     if (markersComplete() == m_reportedMarkersComplete)
@@ -481,7 +630,13 @@ void MapCanvas::reportMarkersComplete()
     emit markersCompleteChanged();
 }
 
-MapCanvas::~MapCanvas() = default;
+MapCanvas::~MapCanvas()
+{
+    // What is still being made aside is of no use any more.
+    m_linesJobToken.cancel();
+    m_dotsJobToken.cancel();
+    m_dotLayoutJobToken.cancel();
+}
 
 MapTileLoader* MapCanvas::tileLoader()
 {
@@ -591,6 +746,11 @@ void MapCanvas::setMapLines(std::vector<MapLine> lines)
 
 void MapCanvas::setMapMarkers(SharedBlockList<MapMarker> markers)
 {
+    // A layout being made of the markers these replace is of no use any more.
+    if (m_dotLayoutJob) {
+        m_dotLayoutJobToken.cancel();
+        m_dotLayoutJob.reset();
+    }
     // Drawn in the coming frames.
     m_dotsPending = !markers.empty();
     m_vectors.setMarkers(std::move(markers));
@@ -761,8 +921,10 @@ void MapCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
 
 void MapCanvas::updatePolish()
 {
-    if (m_contentDirty)
-        rebuildContent();
+    if (m_linesDirty)
+        rebuildLines();
+    if (m_markersDirty)
+        rebuildMarkers();
     // Tiles are looked up here, on the GUI thread that owns the network access.
     m_visibleTiles.clear();
     m_visibleTraffic.clear();
@@ -921,16 +1083,20 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root->vectors = vectors;
         root->turn->appendChildNode(vectors);
     }
-    // Dots left for later frames ask for the next one once this one is done (the GUI thread
-    // waits while this runs, so its state is read and written here safely).
+    // Dots left for later frames ask for the next one once this one is done, and a layout of
+    // the dots wanted for this zoom is made aside (the GUI thread waits while this runs, so its
+    // state is read and written here safely).
     const bool dotsPending = m_vectors.hasDotsToBuild();
-    if (dotsPending || m_dotsPending) {
+    const bool layoutWanted = m_vectors.wantedDotLayout().has_value();
+    if (dotsPending || layoutWanted || m_dotsPending) {
         QMetaObject::invokeMethod(
             this,
-            [this, dotsPending] {
-                m_dotsPending = dotsPending;
+            [this, dotsPending, layoutWanted] {
+                m_dotsPending = dotsPending || layoutWanted;
                 if (dotsPending)
                     update();
+                if (layoutWanted)
+                    layOutDotsAside();
                 reportMarkersComplete();
             },
             Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CancellationToken.h"
 #include "screens/map/GeoPoint.h"
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapCamera.h"
@@ -67,6 +68,9 @@ class MapCanvas : public QQuickItem {
     // markers made aside included), none is still being made aside, the dots in view are all
     // built, and every marker in view has its delegate's row.
     Q_PROPERTY(bool markersComplete READ markersComplete NOTIFY markersCompleteChanged)
+    // Whether the lines drawn are the model's: its last change of them is taken in, and none
+    // is still being made ready aside.
+    Q_PROPERTY(bool linesComplete READ linesComplete NOTIFY linesCompleteChanged)
 public:
     // From this many points of interest on, their markers are made on the thread pool: until
     // they are, the map shows the rest of its content.
@@ -75,6 +79,12 @@ public:
     // the script engine's garbage is collected once they are deleted (see
     // collectGarbageOnceDeleted).
     static constexpr int manyMarkersLetGo = 100;
+    // From this many points on, the model's lines are made ready to draw on the thread pool
+    // (placed on the world and simplified for the zoom levels the camera shows and heads
+    // for), and from this many markers on their dots are placed there: until they are, the
+    // map keeps showing what it showed.
+    static constexpr std::size_t linePointsMadeAside = 10000;
+    static constexpr std::size_t dotsMadeAside = 1000;
 
     explicit MapCanvas(QQuickItem* parent = nullptr);
     ~MapCanvas() override;
@@ -116,13 +126,15 @@ public:
     MapAnnotationModel* annotations() const { return m_annotations; }
     bool markersComplete() const
     {
-        return !m_contentDirty && !m_poiMarkersJob && !m_dotsPending && m_annotations->isComplete();
+        return !m_markersDirty && !m_poiMarkersJob && !m_dotsJob && !m_dotsPending && m_annotations->isComplete();
     }
+    bool linesComplete() const { return !m_linesDirty && !m_linesJob; }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
     void setMapLines(std::vector<MapLine> lines);
     void setMapMarkers(SharedBlockList<MapMarker> markers);
     const MapCamera& camera() const { return m_camera; }
+    const MapVectorLayer& vectorLayer() const { return m_vectors; }
 
     Q_INVOKABLE bool setCenter(double latitude, double longitude);
     // Fits a list of {latitude, longitude} maps; false when none is a position.
@@ -147,6 +159,7 @@ signals:
     void viewModelChanged();
     void coveredAreasChanged();
     void markersCompleteChanged();
+    void linesCompleteChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -180,10 +193,22 @@ private:
     void refit();
     // The user (or a caller) moved the camera: the fit no longer stands.
     void leaveFit() { m_fit.reset(); }
-    // The model's layers changed (or markers made aside are ready): they are drawn again at
-    // the next polish, and the markers are not complete until then.
+    // The model's layers changed: they are drawn again at the next polish, the lines and the
+    // markers each only when they changed (or markers made aside are ready), and they are not
+    // complete until then.
     void contentChanged();
-    void rebuildContent();
+    void lineContentChanged();
+    void markerContentChanged();
+    void rebuildLines();
+    void rebuildMarkers();
+    // Drops the lines (or dots) being made aside: they are no longer the model's.
+    void dropLinesJob();
+    void dropDotsJob();
+    void reportLinesComplete();
+    // Lays the dots out aside for the world size the last frame wanted (see
+    // MapVectorLayer::wantedDotLayout), unless a layout is being made already: the frame after
+    // it is ready asks again.
+    void layOutDotsAside();
     // Whether the markers of the model's points of interest are made aside (tens of thousands
     // of them, for a canvas whose markers are delegates of a view), and whether those made for
     // the model's list are ready (in m_poiMarkers); while they are not, the job is started here.
@@ -237,7 +262,17 @@ private:
     bool m_garbageCollectionPending = false;
     // Dots not drawn yet: of markers just set, or left by a frame for the next ones.
     bool m_dotsPending = false;
-    bool m_contentDirty = false;
+    bool m_linesDirty = false;
+    bool m_markersDirty = false;
+    bool m_reportedLinesComplete = true;
+    // Lines and dots being made ready on the thread pool, each with the token that stops it
+    // once newer content takes its place.
+    std::unique_ptr<QFutureWatcher<std::optional<MapVectorLayer::PreparedLines>>> m_linesJob;
+    CancellationToken m_linesJobToken;
+    std::unique_ptr<QFutureWatcher<std::optional<SharedBlockList<MapMarker>>>> m_dotsJob;
+    CancellationToken m_dotsJobToken;
+    std::unique_ptr<QFutureWatcher<std::optional<std::shared_ptr<const MapVectorLayer::DotLayout>>>> m_dotLayoutJob;
+    CancellationToken m_dotLayoutJobToken;
     bool m_regionPending = false;
     QVariantAnimation m_animation;
     QPointF m_animationFrom; // world units

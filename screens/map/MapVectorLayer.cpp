@@ -73,7 +73,7 @@ public:
     std::size_t line = 0;
     std::size_t part = 0;
     std::size_t chunk = 0;
-    std::vector<std::size_t> markers;
+    const MapVectorLayer::DotCell* cell = nullptr;
 
 private:
     bool m_hidden = false;
@@ -83,6 +83,8 @@ private:
 class GroupNode : public QSGNode {
 public:
     std::uint64_t generation = 0;
+    // The layout the markers' pieces were made from (their cells point into it).
+    std::shared_ptr<const MapVectorLayer::DotLayout> layout;
     double zoom = std::numeric_limits<double>::quiet_NaN();
     int wholeZoom = 0;
     std::vector<PieceNode*> pieces;
@@ -186,34 +188,57 @@ QSGGeometryNode* dotsNode(const std::vector<QPointF>& centres, double outer, QSG
 
 } // namespace
 
+MapVectorLayer::PreparedLines MapVectorLayer::prepareLines(
+    std::vector<MapLine> lines, int fromZoom, int toZoom, const std::function<void()>& checkpoint)
+{
+    PreparedLines prepared;
+    for (MapLine& line : lines) {
+        if (checkpoint)
+            checkpoint();
+        PreparedLine ready;
+        ready.colour = line.colour;
+        ready.width = line.width;
+        // A line is cut at its points without a position; each part is placed on the world
+        // once, whatever zoom it is drawn at.
+        std::vector<QPointF> part;
+        const auto finishPart = [&] {
+            if (!part.empty())
+                ready.parts.push_back(std::move(part));
+            part = {};
+        };
+        part.reserve(line.points.size());
+        for (const GeoPoint& point : line.points) {
+            if (!isValidGeoPoint(point)) {
+                finishPart();
+                continue;
+            }
+            QPointF p = webMercator::project(point);
+            // Keep the line continuous across the 180° meridian instead of jumping back.
+            if (!part.empty())
+                p.rx() -= std::round(p.x() - part.back().x());
+            part.push_back(p);
+        }
+        finishPart();
+        if (ready.parts.empty())
+            continue;
+        for (int zoom = fromZoom; zoom <= toZoom; ++zoom) {
+            if (checkpoint)
+                checkpoint();
+            chunksAt(ready, zoom);
+        }
+        prepared.push_back(std::move(ready));
+    }
+    return prepared;
+}
+
 void MapVectorLayer::setLines(std::vector<MapLine> lines)
 {
-    m_lines.clear();
-    for (MapLine& line : lines) {
-        PreparedLine prepared;
-        prepared.colour = line.colour;
-        prepared.width = line.width;
-        // A line without gaps, as nearly every line is, is kept as it came; one with gaps is
-        // cut at them.
-        if (std::all_of(line.points.cbegin(), line.points.cend(), isValidGeoPoint)) {
-            if (!line.points.empty())
-                prepared.parts.push_back(std::move(line.points));
-        } else {
-            std::vector<GeoPoint> part;
-            for (const GeoPoint& point : line.points) {
-                if (isValidGeoPoint(point)) {
-                    part.push_back(point);
-                } else if (!part.empty()) {
-                    prepared.parts.push_back(std::move(part));
-                    part = {};
-                }
-            }
-            if (!part.empty())
-                prepared.parts.push_back(std::move(part));
-        }
-        if (!prepared.parts.empty())
-            m_lines.push_back(std::move(prepared));
-    }
+    setPreparedLines(prepareLines(std::move(lines)));
+}
+
+void MapVectorLayer::setPreparedLines(PreparedLines lines)
+{
+    m_lines = std::move(lines);
     ++m_lineGeneration;
 }
 
@@ -224,8 +249,9 @@ void MapVectorLayer::setMarkers(SharedBlockList<MapMarker> markers)
         if (std::isnan(marker.world.x()))
             marker.world = webMercator::project(marker.position);
     });
-    m_markers = std::move(markers);
+    m_markers = std::make_shared<const SharedBlockList<MapMarker>>(std::move(markers));
     ++m_markerGeneration;
+    m_dotLayout.reset();
 }
 
 const std::vector<std::vector<MapLineChunk>>& MapVectorLayer::chunksAt(PreparedLine& line, int zoom)
@@ -233,22 +259,19 @@ const std::vector<std::vector<MapLineChunk>>& MapVectorLayer::chunksAt(PreparedL
     auto found = line.chunks.find(zoom);
     if (found != line.chunks.end())
         return found->second;
+    // The world's side is a power of two: the points scale exactly.
     const double size = MapCamera::tileSize * std::exp2(zoom);
     std::vector<std::vector<MapLineChunk>> parts;
-    for (const std::vector<GeoPoint>& part : line.parts) {
-        std::vector<QPointF> world;
-        world.reserve(part.size());
-        for (const GeoPoint& point : part) {
-            QPointF p = webMercator::project(point) * size;
-            // Keep the line continuous across the 180° meridian instead of jumping back.
-            if (!world.empty()) {
-                const double dx = p.x() - world.back().x();
-                p.rx() -= std::round(dx / size) * size;
-            }
-            world.push_back(p);
-        }
-        std::vector<QPointF> kept;
-        for (const std::uint32_t index : simplifyPolyline(world, simplifyTolerance))
+    std::vector<QPointF> world;
+    std::vector<QPointF> kept;
+    for (const std::vector<QPointF>& part : line.parts) {
+        world.resize(part.size());
+        for (std::size_t i = 0; i < part.size(); ++i)
+            world[i] = part[i] * size;
+        const std::vector<std::uint32_t> indices = simplifyPolyline(world, simplifyTolerance);
+        kept.clear();
+        kept.reserve(indices.size());
+        for (const std::uint32_t index : indices)
             kept.push_back(world[index]);
         parts.push_back(chunkPolyline(kept, chunkPoints, chunkExtent));
     }
@@ -325,6 +348,50 @@ std::vector<std::size_t> MapVectorLayer::uncoveredDots(const SharedBlockList<Map
     return kept;
 }
 
+MapVectorLayer::DotLayout MapVectorLayer::layOutDots(const SharedBlockList<MapMarker>& markers, double worldSize,
+    std::uint64_t generation, const std::function<void()>& checkpoint)
+{
+    DotLayout layout;
+    layout.generation = generation;
+    layout.worldSize = worldSize;
+    if (checkpoint)
+        checkpoint();
+    // Cells small enough for single-precision vertices and for leaving out what is not in view,
+    // and at low zoom a few per world so markers on either side of the 180° meridian each
+    // find their copy.
+    const double cell = std::min(chunkExtent, worldSize / 4.0);
+    std::map<std::pair<long long, long long>, std::size_t> cells;
+    std::size_t done = 0;
+    for (const std::size_t i : uncoveredDots(markers, worldSize)) {
+        if (checkpoint && ++done % 4096 == 0)
+            checkpoint();
+        const QPointF p = markers[i].world * worldSize;
+        const std::pair<long long, long long> key { static_cast<long long>(std::floor(p.x() / cell)),
+            static_cast<long long>(std::floor(p.y() / cell)) };
+        const auto [at, added] = cells.try_emplace(key, layout.cells.size());
+        if (added) {
+            DotCell made;
+            made.anchor = QPointF(static_cast<double>(key.first) * cell, static_cast<double>(key.second) * cell);
+            made.square = QRectF(made.anchor, QSizeF(cell, cell));
+            made.centres = QRectF(p, QSizeF(0, 0));
+            layout.cells.push_back(std::move(made));
+        }
+        DotCell& into = layout.cells[at->second];
+        // (A rectangle of no size is null to QRectF's union: the corners are kept by hand.)
+        into.centres.setCoords(std::min(into.centres.left(), p.x()), std::min(into.centres.top(), p.y()),
+            std::max(into.centres.right(), p.x()), std::max(into.centres.bottom(), p.y()));
+        into.pad = std::max(into.pad, markers[i].radius + markerRing);
+        into.markers.push_back(i);
+    }
+    return layout;
+}
+
+void MapVectorLayer::setDotLayout(std::shared_ptr<const DotLayout> layout)
+{
+    if (layout && layout->generation == m_markerGeneration)
+        m_dotLayout = std::move(layout);
+}
+
 void MapVectorLayer::rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera)
 {
     auto* group = static_cast<GroupNode*>(parent);
@@ -332,27 +399,29 @@ void MapVectorLayer::rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera
     group->generation = m_markerGeneration;
     group->zoom = camera.zoom();
     const double size = camera.worldSize();
-    // Cells small enough for single-precision vertices and for leaving out what is not in view,
-    // and at low zoom a few per world so markers on either side of the 180° meridian each
-    // find their copy.
-    const double cell = std::min(chunkExtent, size / 4.0);
-    std::map<std::pair<long long, long long>, PieceNode*> cells;
-    for (const std::size_t i : uncoveredDots(m_markers, size)) {
-        const QPointF p = m_markers[i].world * size;
-        const std::pair<long long, long long> key { static_cast<long long>(std::floor(p.x() / cell)),
-            static_cast<long long>(std::floor(p.y() / cell)) };
-        PieceNode*& piece = cells[key];
-        if (!piece) {
-            piece = new PieceNode;
-            piece->anchor = QPointF(static_cast<double>(key.first) * cell, static_cast<double>(key.second) * cell);
-            piece->bounds = QRectF(piece->anchor, QSizeF(cell, cell));
-            piece->copyX = piece->anchor.x() + cell / 2.0;
-            group->appendChildNode(piece);
-            group->pieces.push_back(piece);
-        }
-        const double pad = m_markers[i].radius + markerRing;
-        piece->bounds |= QRectF(p - QPointF(pad, pad), p + QPointF(pad, pad));
-        piece->markers.push_back(i);
+    const bool current = m_dotLayout && m_dotLayout->generation == m_markerGeneration;
+    if (!current || m_dotLayout->worldSize != size) {
+        if (m_markers->size() < dotsLaidOutAside)
+            m_dotLayout = std::make_shared<const DotLayout>(layOutDots(*m_markers, size, m_markerGeneration));
+        else
+            m_wantedDotLayout = size;
+    }
+    group->layout = m_dotLayout && m_dotLayout->generation == m_markerGeneration ? m_dotLayout : nullptr;
+    if (!group->layout)
+        return;
+    // A layout made for another zoom (while the one for this zoom is made aside) is drawn at
+    // this one: the cells and the dots' centres scale, the dots keep their size.
+    const double ratio = size / group->layout->worldSize;
+    for (const DotCell& cell : group->layout->cells) {
+        auto* piece = new PieceNode;
+        piece->anchor = cell.anchor * ratio;
+        const QRectF centres(cell.centres.topLeft() * ratio, cell.centres.bottomRight() * ratio);
+        piece->bounds = QRectF(cell.square.topLeft() * ratio, cell.square.bottomRight() * ratio)
+                            .united(centres.adjusted(-cell.pad, -cell.pad, cell.pad, cell.pad));
+        piece->copyX = piece->anchor.x() + cell.square.width() * ratio / 2.0;
+        piece->cell = &cell;
+        group->appendChildNode(piece);
+        group->pieces.push_back(piece);
     }
 }
 
@@ -368,8 +437,12 @@ QSGNode* MapVectorLayer::updateNode(QSGNode* old, const MapCamera& camera, QQuic
     }
     if (root->lines->generation != m_lineGeneration || root->lines->zoom != camera.zoom())
         rebuildLineNodes(root->lines, camera);
-    if (root->markers->generation != m_markerGeneration || root->markers->zoom != camera.zoom())
+    m_wantedDotLayout.reset();
+    if (root->markers->generation != m_markerGeneration || root->markers->zoom != camera.zoom()
+        || root->markers->layout != m_dotLayout)
         rebuildMarkerNodes(root->markers, camera);
+    else if (m_dotLayout && m_dotLayout->worldSize != camera.worldSize())
+        m_wantedDotLayout = camera.worldSize();
 
     const double size = camera.worldSize();
     const QPointF origin = worldOrigin(camera);
@@ -405,15 +478,16 @@ QSGNode* MapVectorLayer::updateNode(QSGNode* old, const MapCamera& camera, QQuic
             m_dotsPending = true;
             continue;
         }
+        const std::vector<std::size_t>& markers = piece->cell->markers;
         const std::size_t from = piece->builtMarkers;
-        const std::size_t to = std::min(piece->markers.size(), from + dotsLeft);
+        const std::size_t to = std::min(markers.size(), from + dotsLeft);
         dotsLeft -= to - from;
         piece->builtMarkers = to;
-        piece->built = to == piece->markers.size();
+        piece->built = to == markers.size();
         m_dotsPending = m_dotsPending || !piece->built;
         std::map<DotLook, std::vector<QPointF>> byLook;
         for (std::size_t k = from; k < to; ++k) {
-            const MapMarker& marker = m_markers[piece->markers[k]];
+            const MapMarker& marker = (*m_markers)[markers[k]];
             byLook[dotLook(marker)].push_back(marker.world * size - piece->anchor);
         }
         for (const auto& [look, centres] : byLook) {

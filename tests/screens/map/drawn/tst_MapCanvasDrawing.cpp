@@ -1,5 +1,6 @@
 #include "screens/map/MapCanvas.h"
 #include "tests/screens/map/LoopbackTileServer.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ScreenTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -60,6 +62,7 @@ private slots:
     void dragAndWheelMoveTheCamera();
     void keptGeometryFollowsTheCamera_data();
     void keptGeometryFollowsTheCamera();
+    void manyDotsAreLaidOutAsideAndCompleteOnceAllAreDrawn();
 
 private:
     QImage grab();
@@ -347,6 +350,49 @@ int main(int argc, char** argv)
     TestMapCanvasDrawing test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
+}
+
+// Tens of thousands of dots: which of them are drawn, and in which cells of the world, is
+// worked out on the work pool, not while a frame is being drawn. With the pool held the frames
+// go on without them and the map does not say its markers are complete; once the layout is
+// made every dot is drawn over the following frames, and only then is the map complete.
+void TestMapCanvasDrawing::manyDotsAreLaidOutAsideAndCompleteOnceAllAreDrawn()
+{
+    QVERIFY(m_canvas->setCenter(0, 0));
+    m_canvas->setZoomLevel(10);
+    const int across = 200;
+    const int count = 5 * int(wl::MapVectorLayer::dotsPerUpdate);
+    QVERIFY(std::size_t(count) >= wl::MapVectorLayer::dotsLaidOutAside);
+    std::vector<wl::MapMarker> markers;
+    for (int i = 0; i < count; ++i) {
+        wl::MapMarker marker;
+        // Every 0.05°, off the graticule's lines (every 0.2° at this zoom).
+        marker.position = { -2.49 + (i / across) * 0.05, -4.99 + (i % across) * 0.05 };
+        marker.colour = markerColour;
+        markers.push_back(marker);
+    }
+    const QPoint centre = m_canvas->pointFor(0.01, 0.01).toPoint();
+    QVERIFY(near(grab().pixelColor(centre), QColor(0xe9, 0xe6, 0xdf)));
+    std::optional<wl::test::HeldPool> pool(std::in_place);
+    m_canvas->setMapMarkers(std::move(markers));
+    QVERIFY(!m_canvas->markersComplete());
+    // More frames than the dots in view would take to build (a few thousand a frame).
+    for (int frame = 0; frame < 8; ++frame) {
+        QVERIFY2(near(grab().pixelColor(centre), QColor(0xe9, 0xe6, 0xdf)), "dots laid out while a frame is drawn");
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!m_canvas->markersComplete());
+    pool.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_canvas->markersComplete(), 30000);
+    const QImage image = grab();
+    saveScreenshot(image, QStringLiteral("many-dots"));
+    // Every dot in view, at the centre and at the corners.
+    for (const auto& [latitude, longitude] :
+        { std::pair { 0.01, 0.01 }, std::pair { 0.16, -0.24 }, std::pair { -0.14, 0.21 } }) {
+        const QPoint at = m_canvas->pointFor(latitude, longitude).toPoint();
+        QVERIFY2(near(image.pixelColor(at), markerColour),
+            qPrintable(QStringLiteral("%1 at %2, %3").arg(image.pixelColor(at).name()).arg(latitude).arg(longitude)));
+    }
 }
 
 #include "tst_MapCanvasDrawing.moc"

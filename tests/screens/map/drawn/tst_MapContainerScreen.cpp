@@ -14,6 +14,7 @@
 #include "tests/support/ScreenTestSupport.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -80,6 +81,9 @@ private slots:
     void markersShowTheirSymbolPictures();
     void markerDelegatesOutliveAPanAndADrag();
     void aLargePOIListShowsEveryMarker();
+    void aLongRouteIsMadeReadyAsideAndThenDrawn();
+    void onlyTheLayerThatChangedIsBuiltAgain_data();
+    void onlyTheLayerThatChangedIsBuiltAgain();
     void trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne();
     void ctrlDragTurnsTheMapAndTheCompassTurnsItBack();
     void searchBarFindsFocusesAndClearsPlaces();
@@ -531,6 +535,113 @@ void TestMapContainerScreen::aLargePOIListShowsEveryMarker()
     QTRY_VERIFY(collected.isNull());
     QVERIFY(delegateGoneFirst);
     QCOMPARE(rows->rowCount(), 0);
+}
+
+namespace {
+
+// A winding route of `count` points across the Alps, as a GPX preview draws it: its line, and
+// flags along a parallel course to the south, clear of the line.
+QList<wl::ExplorePolyline> longRouteLine(int count)
+{
+    QList<wl::Coordinate> points;
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / count;
+        points.append({ 46.5 + 0.5 * std::sin(t * 20.0), 8.0 + 4.0 * t });
+    }
+    return { wl::ExplorePolyline { 1, points, QColor(230, 20, 20), wl::ExplorePolylineType::gpxRoute } };
+}
+
+wl::ExploreMarkerList longRouteFlags(int count)
+{
+    QList<wl::ExploreAnnotation> flags;
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / count;
+        flags.append({ i, QStringLiteral("Point %1").arg(i), { 45.0 + 0.5 * std::sin(t * 20.0), 8.0 + 4.0 * t },
+            QColor(20, 40, 230), {}, {}, {} });
+    }
+    return wl::ExploreMarkerList(flags);
+}
+
+} // namespace
+
+// A route of tens of thousands of points: its line is placed on the world and simplified, and
+// its flags' dots placed, on the work pool, so the window goes on answering meanwhile (with
+// the pool held, nothing of the route is drawn yet and the map says so); once they are made,
+// the line is drawn where the route runs and the map says its lines and markers are complete.
+void TestMapContainerScreen::aLongRouteIsMadeReadyAsideAndThenDrawn()
+{
+    show(new FakeLocationProvider(true));
+    const int count = 4 * int(wl::MapCanvas::linePointsMadeAside);
+    std::optional<wl::test::HeldPool> pool(std::in_place);
+    m_map->showGPXPreview(longRouteLine(count), longRouteFlags(int(wl::MapCanvas::dotsMadeAside) * 2), true);
+    QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+    QVERIFY(!m_canvas->linesComplete());
+    QVERIFY(!m_canvas->markersComplete());
+    // The route's middle, away from its flags' titles.
+    const auto onLine = [&] {
+        const double t = 0.5 + 0.25 / 20.0 * std::numbers::pi;
+        return m_canvas->mapToScene(m_canvas->pointFor(46.5 + 0.5 * std::sin(t * 20.0), 8.0 + 4.0 * t)).toPoint();
+    };
+    const auto lineColourAt = [&](const QImage& image, QPoint at) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                if (near(image.pixelColor(at + QPoint(dx, dy)), QColor(230, 20, 20), 40))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(!lineColourAt(grab(), onLine()));
+    QSignalSpy linesDone(m_canvas, &wl::MapCanvas::linesCompleteChanged);
+    pool.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_canvas->linesComplete() && m_canvas->markersComplete(), 30000);
+    QVERIFY(!linesDone.isEmpty());
+    QTRY_VERIFY(!m_canvas->isAnimating());
+    const QImage image = grab();
+    saveScreenshot(image, QStringLiteral("container-long-route"));
+    QVERIFY2(lineColourAt(image, onLine()), qPrintable(image.pixelColor(onLine()).name()));
+}
+
+void TestMapContainerScreen::onlyTheLayerThatChangedIsBuiltAgain_data()
+{
+    QTest::addColumn<std::function<void(wl::MapViewModel&, wl::MapCanvas&, wl::Settings&)>>("change");
+    QTest::addColumn<bool>("linesBuilt");
+    QTest::addColumn<bool>("markersBuilt");
+    using Change = std::function<void(wl::MapViewModel&, wl::MapCanvas&, wl::Settings&)>;
+    QTest::newRow("pan") << Change([](wl::MapViewModel&, wl::MapCanvas& canvas, wl::Settings&) {
+        QVERIFY(canvas.setCenter(canvas.centerLatitude() + 0.01, canvas.centerLongitude() + 0.02));
+    }) << false << false;
+    QTest::newRow("zoom") << Change([](wl::MapViewModel&, wl::MapCanvas& canvas, wl::Settings&) {
+        canvas.setZoomLevel(canvas.zoomLevel() + 1.5);
+    }) << false << false;
+    QTest::newRow("places found") << Change([](wl::MapViewModel& map, wl::MapCanvas&, wl::Settings&) {
+        map.setMapSearchAnnotations({ { QUuid::createUuid(), QStringLiteral("Café"), { 46.6, 9.0 }, false } });
+    }) << false << true;
+    QTest::newRow("position on the track log") << Change([](wl::MapViewModel& map, wl::MapCanvas&, wl::Settings&) {
+        map.setTrackLogPositionMarker(wl::TrackLogPositionMarker { { 46.7, 9.5 }, 90.0 });
+    }) << false << true;
+    QTest::newRow("line width") << Change([](wl::MapViewModel&, wl::MapCanvas&, wl::Settings& settings) {
+        settings.setValue(wl::MapViewModel::gpxRouteWidthKey(), 7.0);
+    }) << true << false;
+}
+
+// A change of the camera or of the markers keeps the lines' prepared geometry (a long route's
+// is built again only when the lines change), and a change of the lines keeps the markers'.
+void TestMapContainerScreen::onlyTheLayerThatChangedIsBuiltAgain()
+{
+    QFETCH(std::function<void(wl::MapViewModel&, wl::MapCanvas&, wl::Settings&)>, change);
+    QFETCH(bool, linesBuilt);
+    QFETCH(bool, markersBuilt);
+    show(new FakeLocationProvider(true));
+    m_map->showGPXPreview(longRouteLine(2000), longRouteFlags(50), true);
+    QTRY_VERIFY(m_canvas->linesComplete() && m_canvas->markersComplete());
+    const std::uint64_t lines = m_canvas->vectorLayer().lineGeneration();
+    const std::uint64_t markers = m_canvas->vectorLayer().markerGeneration();
+    change(*m_map, *m_canvas, *m_settings);
+    QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+    QTRY_VERIFY(m_canvas->linesComplete() && m_canvas->markersComplete());
+    QCOMPARE(m_canvas->vectorLayer().lineGeneration() != lines, linesBuilt);
+    QCOMPARE(m_canvas->vectorLayer().markerGeneration() != markers, markersBuilt);
 }
 
 void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
