@@ -463,7 +463,7 @@ void MapCanvas::rebuildMarkers()
         if (QQmlEngine* engine = qmlEngine(this)) {
             m_pictures = MapSymbolImageProvider::picturesOf(*engine);
             // A picture read aside for a marker comes later: the markers are made again.
-            m_pictures->notifyOnArrival(this, [this] { contentChanged(); });
+            m_pictures->notifyOnArrival(this, [this] { markerContentChanged(); });
             MapMarkerLook::install(*engine);
             // The view makes a delegate per row: hundreds of them reach it over several turns
             // of the event loop, so the window keeps answering meanwhile.
