@@ -396,6 +396,15 @@ double TrackProximityIndex::squaredChord(const UnitVector& a, const UnitVector& 
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
 
+std::vector<TrackProximityIndex::Entry>::const_iterator TrackProximityIndex::resumeAt(
+    const std::vector<Entry>& entries, std::vector<Entry>::const_iterator e, std::uint32_t resume)
+{
+    if (resume <= e->index + 1)
+        return e + 1;
+    return std::lower_bound(
+        e + 1, entries.cend(), resume, [](const Entry& entry, std::uint32_t position) { return entry.index < position; });
+}
+
 const std::vector<TrackProximityIndex::Entry>& TrackProximityIndex::inTrackOrder(CellPoints& cellPoints)
 {
     if (!cellPoints.sorted) {
@@ -453,9 +462,7 @@ bool TrackProximityIndex::scanWithin(
                 const std::uint32_t resume = accept(*e);
                 if (resume == stopRanges)
                     return true;
-                e = resume > e->index + 1 ? std::lower_bound(e + 1, entries.cend(), resume,
-                        [](const Entry& entry, std::uint32_t position) { return entry.index < position; })
-                                          : e + 1;
+                e = resumeAt(entries, e, resume);
             }
         }
         return false;
@@ -580,9 +587,7 @@ void TrackProximityIndex::forEachRangeAround(
             const std::uint32_t resume = visit(e->index);
             if (resume == stopRanges)
                 return true;
-            e = resume > e->index + 1 ? std::lower_bound(e + 1, entries.cend(), resume,
-                    [](const Entry& entry, std::uint32_t position) { return entry.index < position; })
-                                      : e + 1;
+            e = resumeAt(entries, e, resume);
         }
         return false;
     });

@@ -191,6 +191,10 @@ private:
         UnitVector high { -2, -2, -2 };
     };
     static const std::vector<Entry>& inTrackOrder(CellPoints& cellPoints);
+    // The entry of a cell to look at after `e`, when the asking side wants positions from
+    // `resume` on: the points in between are passed over in one step.
+    static std::vector<Entry>::const_iterator resumeAt(
+        const std::vector<Entry>& entries, std::vector<Entry>::const_iterator e, std::uint32_t resume);
     static UnitVector unitVector(const Coordinate& c);
     Cell cellOf(const UnitVector& v) const;
     // The number of the cell, or `noCell` when no track point lies in it.

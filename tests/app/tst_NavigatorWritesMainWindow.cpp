@@ -258,6 +258,18 @@ QStringList shownAlertTexts(QQuickWindow* window)
     return texts;
 }
 
+// With the navigator back and loaded, a pull is told by the window's "Device Disconnected"
+// alert, as before any write.
+void verifyTheNextPullIsAlerted(Bench& bench)
+{
+    bench.navigator.setFaults(QJsonObject {});
+    QVERIFY(wl::test::loadOverMTP(bench.window, bench.trips));
+    bench.navigator.setFaults(QJsonObject { { "unplugged", true } });
+    bench.trips->checkNavigatorPresence();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
+    bench.navigator.setFaults(QJsonObject {});
+}
+
 bool showsAlertStartingWith(QQuickWindow* window, const QString& start)
 {
     const QStringList texts = shownAlertTexts(window);
@@ -486,11 +498,7 @@ private slots:
             click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
             QTRY_VERIFY(shownAlertTexts(window).isEmpty());
         }
-        QVERIFY(wl::test::loadOverMTP(window, bench.trips));
-        bench.navigator.setFaults(QJsonObject { { "unplugged", true } });
-        bench.trips->checkNavigatorPresence();
-        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
-        bench.navigator.setFaults(QJsonObject {});
+        verifyTheNextPullIsAlerted(bench);
     }
 
     // The library POI file replaces the one on the navigator, which is pulled as the new file
@@ -529,11 +537,7 @@ private slots:
         bench.navigator.setFaults(QJsonObject {});
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
         QTRY_VERIFY(shownAlertTexts(window).isEmpty());
-        QVERIFY(wl::test::loadOverMTP(window, bench.trips));
-        bench.navigator.setFaults(QJsonObject { { "unplugged", true } });
-        bench.trips->checkNavigatorPresence();
-        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
-        bench.navigator.setFaults(QJsonObject {});
+        verifyTheNextPullIsAlerted(bench);
     }
 
     void saveOnDeviceIsOffWithoutANavigator_data()

@@ -4,6 +4,7 @@
 // while the window's thread is marked, once the mark is gone, or while a listed reason
 // allows it.
 #include "platform/WindowThread.h"
+#include "tests/support/SparsePicture.h"
 #include "tests/support/WarningGuard.h"
 
 #include "platform/GuardedFileRead.h"
@@ -26,17 +27,6 @@ namespace {
 
 // A read through one of the guarded reads; true when it read the file whole.
 using Read = std::function<bool(const QString& path, const QByteArray& bytes, const QString& folder)>;
-
-QByteArray pngBytes()
-{
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QMap<QString, Read> reads()
 {
@@ -100,7 +90,7 @@ private slots:
         QFETCH(QString, read);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("flag.png"));
-        const QByteArray bytes = pngBytes();
+        const QByteArray bytes = test::pngBytes(4);
         test::writeFile(path, bytes);
 
         const WindowThreadMark windowThread;
@@ -129,7 +119,7 @@ private slots:
         QFETCH(QString, where);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("flag.png"));
-        const QByteArray bytes = pngBytes();
+        const QByteArray bytes = test::pngBytes(4);
         test::writeFile(path, bytes);
         const Read reading = reads().value(read);
 

@@ -7,17 +7,25 @@
 
 namespace wl::test {
 
+// A PNG picture of `side` × `side` pixels in one colour, as a file or a record would hold it.
+inline QByteArray pngBytes(int side = 2, Qt::GlobalColor colour = Qt::red)
+{
+    QImage picture(side, side, QImage::Format_ARGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 // Makes a sparse file of `size` bytes at `path` that begins with a valid 2 × 2 PNG picture:
 // a reader that decodes it from its start sees a picture, however large the file is, so
 // only a size limit refuses it. Fails the calling test when the system refuses.
 inline void makeSparsePicture(const QString& path, qint64 size)
 {
-    QImage picture(2, 2, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(picture.save(&buffer, "PNG"));
+    const QByteArray png = pngBytes(2, Qt::blue);
+    QVERIFY(!png.isEmpty());
     makeSparseFile(path, size, png);
 }
 

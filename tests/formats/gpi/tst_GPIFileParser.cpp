@@ -3,6 +3,7 @@
 
 #include "GPIBytes.h"
 #include "GPITestEnvironment.h"
+#include "tests/support/SparsePicture.h"
 #include "tests/support/WarningGuard.h"
 
 #include "formats/gpi/GPIFileParser.h"
@@ -35,17 +36,6 @@ QByteArray jpegBytes()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
-    return bytes;
-}
-
-QByteArray pngBytes()
-{
-    QImage image(2, 2, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -894,7 +884,7 @@ private slots:
         const QByteArray jpeg = jpegBytes();
         const QByteArray mp3 = QByteArray("ID3\x03\x00 tag", 9);
         const QByteArray points = record(19, QByteArray(12, '\0'))
-            + waypoint(1, 1, "A", imageSub(pngBytes()) + imageSub(jpeg) + alert(50, 1))
+            + waypoint(1, 1, "A", imageSub(test::pngBytes()) + imageSub(jpeg) + alert(50, 1))
             + waypoint(1, 1, "B", alert(50, 2) + record(13, u8(0) + u32(1000) + "\xFF\xD8"))
             + waypoint(1, 1, "C", alert(50, 3));
         const QByteArray extra = media(1, mp3) + media(2, "not an mp3") + media(3, "\xFF\xE2\x00");

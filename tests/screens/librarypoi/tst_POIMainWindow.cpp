@@ -451,30 +451,17 @@ private slots:
         QTRY_VERIFY(!generateWindow->isVisible());
     }
 
-    // A package's waypoint edit belongs to that package: the list's back button waits for
-    // Save or Cancel, and a package opened meanwhile (as a generated one is revealed) ends
-    // the edit, so its Save never writes the draft into the other package. With two rows
-    // selected "Save on Device" has no one file to send: the toolbar button is off, and a
-    // save asked for anyway says so instead of an earlier save's outcome.
+    // A package's file options that cannot be saved say why over the form where Save was
+    // pressed, while no point's detail is open to say it.
     void aFileOptionsSaveThatFailsIsSaidOverTheForm()
     {
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
-        QVERIFY(window);
-        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
-        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
-        QVERIFY(appState && library);
-        QVERIFY(QDir().mkpath(library->rootPath()));
-        wl::POIPackage package;
-        package.url = QUrl::fromLocalFile(library->rootPath() + QStringLiteral("/Gone.wlpoi"));
-        wl::POIPackageWaypoint point;
-        point.name = QStringLiteral("Summit");
-        point.coordinate = { 46.5, 8.5 };
-        package.waypoints.append(point);
-        wl::test::awaitTask(wl::POIPackageStore::shared().save(package, package.url));
-        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
-        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Gone.wlpoi")));
+        LibraryPOIWindow bench;
+        bench.open({ { QStringLiteral("Gone.wlpoi"), QStringLiteral("Summit") } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = bench.window;
+        wl::LibraryPOIAreaViewModel* library = bench.library;
+        const QString package = library->rootPath() + QStringLiteral("/Gone.wlpoi");
         click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Gone.wlpoi")));
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
             wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Gone.wlpoi"))));
@@ -485,7 +472,7 @@ private slots:
 
         // The package goes from the library folder behind the app's back: Save cannot make its
         // working copy, and says so where it was pressed, with the form kept to try again.
-        QVERIFY(QDir(package.url.toLocalFile()).removeRecursively());
+        QVERIFY(QDir(package).removeRecursively());
         click(window, findShownItem(window, QStringLiteral("libraryPOIPackageSave")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIFileOptionsError")), 20000);
         QVERIFY2(shownText(window, QStringLiteral("libraryPOIFileOptionsError")).startsWith(QStringLiteral("Failed to save package: ")),
@@ -498,6 +485,11 @@ private slots:
         QCOMPARE(library->errorMessageText(), QString());
     }
 
+    // A package's waypoint edit belongs to that package: the list's back button waits for
+    // Save or Cancel, and a package opened meanwhile (as a generated one is revealed) ends
+    // the edit, so its Save never writes the draft into the other package. With two rows
+    // selected "Save on Device" has no one file to send: the toolbar button is off, and a
+    // save asked for anyway says so instead of an earlier save's outcome.
     void anEditStaysWithItsPackageAndSeveralRowsAreNotSent()
     {
         LibraryPOIWindow area;
