@@ -270,12 +270,18 @@ private slots:
         const QRectF readoutRect = sceneRect(readout);
         const QRectF mapRect = sceneRect(canvas);
         QTRY_VERIFY(canvas->property("bottomLeftClearance").toDouble() > 0);
-        QList<QRectF> titles;
-        for (QQuickItem* title : itemsNamed(window, QStringLiteral("markerTitle"))) {
-            if (isShown(title) && !title->property("text").toString().isEmpty())
-                titles.append(sceneRect(title));
-        }
-        QVERIFY2(titles.size() >= 2, qPrintable(QString::number(titles.size())));
+        // The markers' delegates come over several turns of the event loop.
+        const auto shownTitles = [&] {
+            QList<QRectF> shown;
+            for (QQuickItem* title : itemsNamed(window, QStringLiteral("markerTitle"))) {
+                if (isShown(title) && !title->property("text").toString().isEmpty())
+                    shown.append(sceneRect(title));
+            }
+            return shown;
+        };
+        QTRY_VERIFY2(shownTitles().size() >= 2, qPrintable(QString::number(shownTitles().size())));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QList<QRectF> titles = shownTitles();
         for (qsizetype i = 0; i < titles.size(); ++i) {
             QVERIFY(mapRect.contains(titles[i]));
             QVERIFY(!titles[i].intersects(cardRect));
