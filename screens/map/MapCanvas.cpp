@@ -752,6 +752,7 @@ void MapCanvas::setMapMarkers(SharedBlockList<MapMarker> markers)
         m_dotLayoutJob.reset();
     }
     // Drawn in the coming frames.
+    ++m_markersGeneration;
     m_dotsPending = !markers.empty();
     m_vectors.setMarkers(std::move(markers));
     update();
@@ -1091,7 +1092,11 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (dotsPending || layoutWanted || m_dotsPending) {
         QMetaObject::invokeMethod(
             this,
-            [this, dotsPending, layoutWanted] {
+            [this, dotsPending, layoutWanted, generation = m_markersGeneration] {
+                // Markers given since this frame are drawn by a frame of their own, which
+                // says so itself.
+                if (generation != m_markersGeneration)
+                    return;
                 m_dotsPending = dotsPending || layoutWanted;
                 if (dotsPending)
                     update();

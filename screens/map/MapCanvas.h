@@ -262,6 +262,9 @@ private:
     bool m_garbageCollectionPending = false;
     // Dots not drawn yet: of markers just set, or left by a frame for the next ones.
     bool m_dotsPending = false;
+    // Counts the marker sets given to the layer: a frame's word on its dots speaks only of
+    // the set it drew, not of one given after it.
+    quint64 m_markersGeneration = 0;
     bool m_linesDirty = false;
     bool m_markersDirty = false;
     bool m_reportedLinesComplete = true;

@@ -63,6 +63,7 @@ private slots:
     void keptGeometryFollowsTheCamera_data();
     void keptGeometryFollowsTheCamera();
     void manyDotsAreLaidOutAsideAndCompleteOnceAllAreDrawn();
+    void markersGivenAfterAFrameAreCompleteOnlyOnceDrawn();
 
 private:
     QImage grab();
@@ -393,6 +394,32 @@ void TestMapCanvasDrawing::manyDotsAreLaidOutAsideAndCompleteOnceAllAreDrawn()
         QVERIFY2(near(image.pixelColor(at), markerColour),
             qPrintable(QStringLiteral("%1 at %2, %3").arg(image.pixelColor(at).name()).arg(latitude).arg(longitude)));
     }
+}
+
+void TestMapCanvasDrawing::markersGivenAfterAFrameAreCompleteOnlyOnceDrawn()
+{
+    QVERIFY(m_canvas->setCenter(0, 0));
+    m_canvas->setZoomLevel(10);
+    const auto dotAt = [](double latitude, double longitude) {
+        wl::MapMarker marker;
+        marker.position = { latitude, longitude };
+        marker.colour = markerColour;
+        return std::vector<wl::MapMarker> { marker };
+    };
+    const QPoint first = m_canvas->pointFor(0.01, 0.01).toPoint();
+    const QPoint second = m_canvas->pointFor(-0.05, 0.07).toPoint();
+    m_canvas->setMapMarkers(dotAt(0.01, 0.01));
+    QVERIFY(!m_canvas->markersComplete());
+    // The frame that draws the first dot tells the canvas so afterwards, through its event
+    // queue; a second dot is given before that word arrives.
+    QVERIFY(near(grab().pixelColor(first), markerColour));
+    m_canvas->setMapMarkers(dotAt(-0.05, 0.07));
+    QCoreApplication::sendPostedEvents(m_canvas, QEvent::MetaCall);
+    QVERIFY2(!m_canvas->markersComplete(), "complete before the second dot was drawn");
+    QTRY_VERIFY(m_canvas->markersComplete());
+    const QImage image = grab();
+    QVERIFY(near(image.pixelColor(second), markerColour));
+    QVERIFY(!near(image.pixelColor(first), markerColour));
 }
 
 #include "tst_MapCanvasDrawing.moc"
