@@ -425,7 +425,9 @@ QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::fetchCurrentGPXOverMT
         if (!QDir().mkpath(folder))
             throw std::runtime_error(("The folder " + folder + " could not be created.").toStdString());
         co_await session->download(current->objectId(), target, true, deviceFileLimits::gpxFile().forFile(*current));
-        bytes = readWholeFile(target);
+        // Read on the work pool: the window goes on drawing while a large file is read.
+        auto read = [target] { return readWholeFile(target); };
+        bytes = co_await runConcurrently(std::move(read));
         log(u"Downloaded Current.gpx ("_s + QString::number(bytes->size()) + u" bytes) for duplicate detection"_s);
     } catch (...) {
         log(u"Failed to fetch Current.gpx from MTP: "_s + errorDescription(std::current_exception()));

@@ -16,6 +16,7 @@
 #include "mtp/MTPSession.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/BackgroundFileRead.h"
 #include "formats/gpx/GPXFileLimits.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
@@ -353,8 +354,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(GuardedPath localGPX, Librar
     QString successText;
     std::optional<QString> staging;
     try {
-        auto read = [localGPX] { return readRegularFile(localGPX, maxGPXFileSize); };
-        const QByteArray gpx = co_await runConcurrently(std::move(read));
+        const QByteArray gpx = co_await readRegularFileOnPool(localGPX, maxGPXFileSize);
 
         std::optional<GarminDeviceIdentity> identity = deviceIdentity;
         if (!identity && options.generateTripFile)

@@ -8,7 +8,7 @@
 namespace wl::test {
 
 // A PNG picture of `side` × `side` pixels in one colour, as a file or a record would hold it.
-inline QByteArray pngBytes(int side = 2, Qt::GlobalColor colour = Qt::red)
+inline QByteArray pngBytes(int side = 2, const QColor& colour = Qt::red)
 {
     QImage picture(side, side, QImage::Format_ARGB32);
     picture.fill(colour);

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "symbols/SymbolSettingsViewModel.h"
+#include "tests/support/SparsePicture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -26,17 +27,6 @@ using State = SymbolSettingsViewModel::ExtractionState;
 const QDateTime fixedNow = QDateTime(QDate(2026, 12, 13), QTime(17, 20, 11), Qt::UTC);
 const QDateTime previousTime = QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC);
 const QByteArray previousRecord = "{\"extractedAt\":\"2025-01-02T03:04:05Z\",\"itemCount\":1}";
-
-QByteArray png(QColor colour, int side)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
 
 // The shared services over temporary folders, a settings file and a scripted panel.
 struct Fixture {
@@ -83,7 +73,7 @@ struct Fixture {
     {
         const QString folder = app + QStringLiteral("/Contents/AtlasPages/UserData/2pt0X");
         QDir().mkpath(folder);
-        wl::test::writeFile(folder + QStringLiteral("/image.png"), png(colour, 8));
+        wl::test::writeFile(folder + QStringLiteral("/image.png"), wl::test::pngBytes(8, colour));
         wl::test::writeFile(folder + QStringLiteral("/manifest.json"),
             "{\"Items\": [{\"Name\": \"IOP_SYM_flag_blue.png\", \"X\": 0, \"Y\": 0, \"Width\": 8, \"Height\": 8}, "
             "{\"Name\": \"IOP_SYM_pin_red.png\", \"X\": 4, \"Y\": 4, \"Width\": 4, \"Height\": 4}]}");
@@ -202,7 +192,7 @@ private slots:
         f.writeAtlas(Qt::green);
         // An earlier extraction whose picture the catalogue has already shown and cached.
         QDir().mkpath(f.output);
-        wl::test::writeFile(f.output + QStringLiteral("/IOP_SYM_flag_blue.png"), png(Qt::red, 8));
+        wl::test::writeFile(f.output + QStringLiteral("/IOP_SYM_flag_blue.png"), wl::test::pngBytes(8, Qt::red));
         f.setSource(QStringLiteral("garmin"));
         QCOMPARE(f.flagColour(), QColor(Qt::red));
         // The user had switched to the built-in set before extracting again.
@@ -386,7 +376,7 @@ private slots:
         Fixture f;
         QDir().mkpath(f.output);
         const QString picture = f.output + QStringLiteral("/IOP_SYM_flag_blue.png");
-        wl::test::writeFile(picture, png(Qt::red, 8));
+        wl::test::writeFile(picture, wl::test::pngBytes(8, Qt::red));
         f.writeRecord(previousRecord);
         f.setSource(QStringLiteral("garmin"));
         const auto model = f.makeModel();
@@ -406,14 +396,14 @@ private slots:
         QVERIFY(f.flagColour() != QColor(Qt::red));
 
         // Switched on again, the extracted files are read afresh.
-        wl::test::writeFile(picture, png(Qt::yellow, 8));
+        wl::test::writeFile(picture, wl::test::pngBytes(8, Qt::yellow));
         model->setUseGarminSymbols(true);
         QCOMPARE(f.storedSource(), std::optional<QString>("garmin"));
         QCOMPARE(f.flagColour(), QColor(Qt::yellow));
 
         // Storing the choice again still empties the cache: the toggle does not look at
         // whether pictures changed.
-        wl::test::writeFile(picture, png(Qt::cyan, 8));
+        wl::test::writeFile(picture, wl::test::pngBytes(8, Qt::cyan));
         model->setUseGarminSymbols(true);
         QCOMPARE(changes.size(), 2);
         QCOMPARE(f.flagColour(), QColor(Qt::cyan));
