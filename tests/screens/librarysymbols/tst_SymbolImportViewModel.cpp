@@ -5,6 +5,7 @@
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "screens/librarysymbols/SymbolImportViewModel.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
 
@@ -184,10 +185,15 @@ private slots:
         LibrarySymbolsViewModel model(library.folder);
         SymbolImportViewModel importer(&model);
         importer.reset();
-        importer.selectFile(QUrl::fromLocalFile(test::writeSymbolPicture(library.root.filePath(u"flag.png"_s))));
+        const QString picture = test::writeSymbolPicture(library.root.filePath(u"flag.png"_s));
+        // The pool is held, so the read cannot be over before the sheet is looked at, however
+        // fast the machine.
+        std::optional<test::HeldPool> pool(std::in_place);
+        importer.selectFile(QUrl::fromLocalFile(picture));
         QVERIFY(importer.isConverting());
         QVERIFY(!importer.canAdd());
         QCOMPARE(importer.name(), u"flag"_s);
+        pool.reset();
         QVERIFY(waitForConversion(importer));
         QVERIFY(importer.hasImage());
         QVERIFY(importer.canAdd());
