@@ -38,9 +38,9 @@ private:
     QSGTextureMaterial m_material;
 };
 
-QImage filled(QImage::Format format, QColor colour)
+QImage filled(QImage::Format format, QColor colour, int side = 4)
 {
-    QImage image(4, 4, format);
+    QImage image(side, side, format);
     image.fill(colour);
     return image;
 }
@@ -73,6 +73,12 @@ QSGNode* GraphicsProgramsWarmUp::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
     root->appendChildNode(pictureNode(window(), clear, { 0, 0, 2, 2 }));
     root->appendChildNode(pictureNode(window(), clear, { 2, 0, 2, 2 }));
     root->appendChildNode(pictureNode(window(), filled(QImage::Format_RGB32, Qt::white), { 4, 0, 2, 2 }));
+    // The same with pictures whose sides are no power of two (a list's pictures, a busy
+    // indicator's), which the driver samples with programs of their own.
+    const QImage odd = filled(QImage::Format_ARGB32_Premultiplied, QColor(0, 122, 255, 128), 5);
+    root->appendChildNode(pictureNode(window(), odd, { 6, 0, 2, 2 }));
+    root->appendChildNode(pictureNode(window(), odd, { 8, 0, 2, 2 }));
+    root->appendChildNode(pictureNode(window(), filled(QImage::Format_RGB32, Qt::white, 5), { 10, 0, 2, 2 }));
     // A mesh past the batch renderer's merge limit is drawn alone, with the programs' other
     // variant.
     root->appendChildNode(new OwnedTextureNode(window()->createTextureFromImage(clear), 6 * 400));

@@ -6,11 +6,14 @@
 namespace wl {
 
 // Draws, in the window's first frame, one node of each kind the map draws its content with:
-// textured quads alone and batched with their like (a map's dots and pictures), a large
-// textured mesh drawn on its own (a view's thousands of dots), an opaque picture (a tile), a
-// long line drawn alone (a route's) and vertex-coloured triangles. The graphics driver compiles each program the first time a frame
-// uses it and keeps it on disk; drawn here, too faint to see, a machine's first start compiles
-// them before the rider opens a POI file or a long route instead of in its first frame.
+// textured quads alone and batched with their like (a map's dots and pictures), of sides that
+// are powers of two and of sides that are not, a large textured mesh drawn on its own (a
+// view's thousands of dots), an opaque picture (a tile), a long line drawn alone (a route's)
+// and vertex-coloured triangles. The graphics driver compiles each program the first time a
+// frame uses it; drawn here, a machine's start compiles them before the rider opens a POI file
+// or a long route instead of in its first frame. Drawn faint, the nodes take the programs of
+// blended drawing, which the driver keeps on disk; drawn whole (beneath the content that hides
+// them), those of opaque drawing, which the software renderer compiles at every start.
 class GraphicsProgramsWarmUp : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -83,6 +83,9 @@ public:
     QCoro::Task<SymbolIndex> index();
     QCoro::Task<bool> isLoaded();
 
+    // Where the store's operations run, one at a time: work queued here runs between them.
+    SerialExecutor& executor() { return m_executor; }
+
 private:
     void loadOnExecutor();
     void saveIndex(const SymbolIndex& index) const;

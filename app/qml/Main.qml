@@ -134,31 +134,37 @@ ApplicationWindow {
     // second in software rendering) would hold the first frame of the first long list or map
     // of titles the rider opens; the window's first frame draws each kind once instead, too
     // faint to see (plain and outlined, alone and batched with its like), and lets them go.
+    // Pictures drawn opaque (not blended, as a picture without transparency is once nothing
+    // fades it) take programs of their own, which the software renderer compiles anew at every
+    // start instead of keeping them: those are drawn whole, beneath the content that hides them.
     Loader {
         id: textProgramsWarmUp
         z: -1
         active: true
         sourceComponent: Item {
-            opacity: 0.002
-            Repeater {
-                model: 3
-                Text { y: index * 14; text: "Wanderloom"; font.pixelSize: 13 }
-            }
-            Text { y: 42; text: "Wanderloom"; color: "#8e8e93"; font.pixelSize: 11 }
-            Repeater {
-                model: 3
-                Text {
-                    y: 56 + index * 14
-                    text: "Wanderloom"
-                    font.pixelSize: 11
-                    font.bold: true
-                    color: "#1c1c1e"
-                    style: Text.Outline
-                    styleColor: "white"
+            GraphicsProgramsWarmUp { width: 12; height: 2 }
+            Item {
+                opacity: 0.002
+                Repeater {
+                    model: 3
+                    Text { y: index * 14; text: "Wanderloom"; font.pixelSize: 13 }
                 }
+                Text { y: 42; text: "Wanderloom"; color: "#8e8e93"; font.pixelSize: 11 }
+                Repeater {
+                    model: 3
+                    Text {
+                        y: 56 + index * 14
+                        text: "Wanderloom"
+                        font.pixelSize: 11
+                        font.bold: true
+                        color: "#1c1c1e"
+                        style: Text.Outline
+                        styleColor: "white"
+                    }
+                }
+                Text { y: 98; text: "Wanderloom"; color: "#007aff"; style: Text.Outline; styleColor: "white" }
+                GraphicsProgramsWarmUp { y: 116; width: 12; height: 2 }
             }
-            Text { y: 98; text: "Wanderloom"; color: "#007aff"; style: Text.Outline; styleColor: "white" }
-            GraphicsProgramsWarmUp { y: 116; width: 6; height: 2 }
         }
     }
     Connections {

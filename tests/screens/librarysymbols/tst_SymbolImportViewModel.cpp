@@ -238,12 +238,16 @@ private slots:
         if (fails)
             QVERIFY(library.blockSaves());
 
+        // The store's work waits until the sheet has been cancelled and opened again, so that
+        // the save ends after that however fast the machine writes.
+        std::optional<test::HeldExecutor> store(std::in_place, model.sharedStore()->executor());
         QCoro::Task<> saving = importer.save();
         QVERIFY(importer.isSaving());
         importer.cancel();
         QVERIFY(!model.showImportSheet());
         model.setShowImportSheet(true);
         importer.reset();
+        store.reset();
         awaitTask(std::move(saving));
         if (fails)
             QVERIFY(library.unblockSaves());
