@@ -136,13 +136,16 @@ ApplicationWindow {
     // faint to see (plain and outlined, alone and batched with its like), and lets them go.
     // Pictures drawn opaque (not blended, as a picture without transparency is once nothing
     // fades it) take programs of their own, which the software renderer compiles anew at every
-    // start instead of keeping them: those are drawn whole, beneath the content that hides them.
+    // start instead of keeping them: those are drawn whole, hidden beneath a patch of the
+    // window's own colour.
     Loader {
         id: textProgramsWarmUp
+        objectName: "graphicsProgramsWarmUp"
         z: -1
         active: true
         sourceComponent: Item {
             GraphicsProgramsWarmUp { width: 12; height: 2 }
+            Rectangle { width: 12; height: 2; color: palette.window }
             Item {
                 opacity: 0.002
                 Repeater {

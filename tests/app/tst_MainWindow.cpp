@@ -135,6 +135,30 @@ private slots:
         QCOMPARE(window->opacity(), 1.0);
     }
 
+    // The first frame draws, ahead of need, what the map and the lists draw later, so that the
+    // graphics driver compiles its programs at the start: none of it shows. Pixels of the first
+    // frame where the warm-up draws whole read as those of a frame drawn once it is gone.
+    void theFirstFrameShowsNothingOfWhatItDrawsAhead()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        auto* warmUp = window->findChild<QQuickItem*>(QStringLiteral("graphicsProgramsWarmUp"));
+        QVERIFY(warmUp);
+        QVERIFY(warmUp->property("active").toBool());
+        const QImage first = window->grabWindow();
+        QVERIFY(!first.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!warmUp->property("active").toBool(), 20000);
+        const QImage later = window->grabWindow();
+        const qreal ratio = first.devicePixelRatio();
+        const QPointF at = warmUp->mapToScene(QPointF(0, 0)) * ratio;
+        const QRect corner(int(at.x()), int(at.y()), int(12 * ratio), int(2 * ratio));
+        for (int y = corner.top(); y <= corner.bottom(); ++y) {
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                QVERIFY2(first.pixel(x, y) == later.pixel(x, y), qPrintable(QStringLiteral("pixel %1, %2 differs").arg(x).arg(y)));
+        }
+    }
+
     // The real main window: empty state, sidebar areas and library areas, the Load menu and
     // a load through the file chooser.
     void sidebarSwitchesAreasAndLoadsThroughTheChooser()
