@@ -61,54 +61,61 @@ ColumnLayout {
             implicitHeight: isUnreadable ? 42 : 28
             color: isSelected ? palette.highlight : (index % 2 ? palette.alternateBase : palette.base)
 
-            RowLayout {
+            // What the row shows is made between frames: a folder of thousands of files opened
+            // would otherwise make the rows in view whole in one turn, and hold up the window.
+            // The row itself (its height, its selection and its clicks) is there at once.
+            Loader {
                 anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
-                spacing: 6
-                AppIcon {
-                    iconName: row.isFolder ? "folder.fill" : "doc.text"
-                    color: row.isSelected ? palette.highlightedText
-                                          : row.isFolder ? AppPalette.color("blue") : palette.placeholderText
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 0
-                    Label {
-                        Layout.fillWidth: true
-                        text: row.name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: row.isSelected ? palette.highlightedText : palette.text
+                asynchronous: true
+                sourceComponent: RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    spacing: 6
+                    AppIcon {
+                        iconName: row.isFolder ? "folder.fill" : "doc.text"
+                        color: row.isSelected ? palette.highlightedText
+                                              : row.isFolder ? AppPalette.color("blue") : palette.placeholderText
                     }
-                    Label {
-                        objectName: "unreadableReason_" + row.name
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        visible: row.isUnreadable
-                        text: "Unreadable: " + row.unreadableReason
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pointSize: Qt.application.font.pointSize - 1
-                        color: row.isSelected ? palette.highlightedText : palette.placeholderText
-                    }
-                }
-                AppIcon {
-                    objectName: "unreadableIcon_" + row.name
-                    visible: row.isUnreadable
-                    iconName: "exclamationmark.triangle"
-                    size: 12
-                    color: row.isSelected ? palette.highlightedText : AppPalette.color("orange")
-                }
-                Row {
-                    objectName: "contentSymbols_" + row.name
-                    spacing: 4
-                    Repeater {
-                        model: row.contentSymbols
-                        AppIcon {
-                            required property string modelData
-                            iconName: modelData
-                            size: 12
+                        spacing: 0
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: row.isSelected ? palette.highlightedText : palette.text
+                        }
+                        Label {
+                            objectName: "unreadableReason_" + row.name
+                            Layout.fillWidth: true
+                            visible: row.isUnreadable
+                            text: "Unreadable: " + row.unreadableReason
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pointSize: Qt.application.font.pointSize - 1
                             color: row.isSelected ? palette.highlightedText : palette.placeholderText
+                        }
+                    }
+                    AppIcon {
+                        objectName: "unreadableIcon_" + row.name
+                        visible: row.isUnreadable
+                        iconName: "exclamationmark.triangle"
+                        size: 12
+                        color: row.isSelected ? palette.highlightedText : AppPalette.color("orange")
+                    }
+                    Row {
+                        objectName: "contentSymbols_" + row.name
+                        spacing: 4
+                        Repeater {
+                            model: row.contentSymbols
+                            AppIcon {
+                                required property string modelData
+                                iconName: modelData
+                                size: 12
+                                color: row.isSelected ? palette.highlightedText : palette.placeholderText
+                            }
                         }
                     }
                 }
