@@ -7,16 +7,24 @@
 
 namespace wl::test {
 
-// A PNG picture of `side` × `side` pixels in one colour, as a file or a record would hold it.
+// A picture of `size` in one colour, encoded in `format` ("PNG", "JPEG"), as a file or a
+// record would hold it.
+inline QByteArray encodedPicture(
+    QSize size, const QColor& colour, const char* format = "PNG", QImage::Format pixels = QImage::Format_ARGB32)
+{
+    QImage picture(size, pixels);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+// A PNG picture of `side` × `side` pixels in one colour.
 inline QByteArray pngBytes(int side = 2, const QColor& colour = Qt::red)
 {
-    QImage picture(side, side, QImage::Format_ARGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
+    return encodedPicture(QSize(side, side), colour);
 }
 
 // Makes a sparse file of `size` bytes at `path` that begins with a valid 2 × 2 PNG picture:

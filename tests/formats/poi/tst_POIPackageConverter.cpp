@@ -8,6 +8,7 @@
 #include "model/POIPackageStoreError.h"
 #include "platform/GuardedFileRead.h"
 #include "tests/formats/gpi/GPIBytes.h"
+#include "tests/support/SparsePicture.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
@@ -63,13 +64,7 @@ QList<QMap<QString, QString>> readWithGPSBabel(const QString& gpi)
 
 QByteArray jpeg(const QColor& colour)
 {
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return wl::test::encodedPicture(QSize(8, 6), colour, "JPEG", QImage::Format_RGB32);
 }
 
 QImage argb(const QString& path)

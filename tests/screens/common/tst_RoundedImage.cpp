@@ -7,6 +7,7 @@
 #include "tests/support/FifoWatch.h"
 #include "tests/support/HeldPool.h"
 #include "tests/support/ScreenTestSupport.h"
+#include "tests/support/SparsePicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -29,13 +30,7 @@ const QColor background(0, 255, 0);
 
 QByteArray pngOf(QSize size, const QColor& colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return wl::test::encodedPicture(size, colour, "PNG", QImage::Format_RGB32);
 }
 
 } // namespace
