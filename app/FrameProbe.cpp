@@ -111,16 +111,18 @@ std::optional<qint64> nsSinceProcessStart(qint64 pid)
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec - startNs;
 }
 
-void FrameProbe::Gap::note(qint64 nowNs, qint64 guiCpu, qint64 renderCpu)
+void FrameProbe::Gap::note(qint64 nowNs, qint64 guiCpu, qint64 renderCpu, qint64 processCpu)
 {
     if (lastNs >= 0 && nowNs - lastNs > longestNs) {
         longestNs = nowNs - lastNs;
         guiCpuNs = guiCpu - lastGuiCpuNs;
         renderCpuNs = renderCpu - lastRenderCpuNs;
+        processCpuNs = processCpu - lastProcessCpuNs;
     }
     lastNs = nowNs;
     lastGuiCpuNs = guiCpu;
     lastRenderCpuNs = renderCpu;
+    lastProcessCpuNs = processCpu;
     ++count;
 }
 
@@ -226,8 +228,10 @@ void FrameProbe::frameSwapped(QQuickWindow* window)
         m_measure->turns.lastNs = now;
         m_measure->turns.lastGuiCpuNs = cpuNs(m_guiClock);
         m_measure->turns.lastRenderCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        m_measure->turns.lastProcessCpuNs = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
     }
-    m_measure->frames.note(now, cpuNs(m_guiClock), cpuNs(CLOCK_THREAD_CPUTIME_ID));
+    m_measure->frames.note(
+        now, cpuNs(m_guiClock), cpuNs(CLOCK_THREAD_CPUTIME_ID), cpuNs(CLOCK_PROCESS_CPUTIME_ID));
     // The next frame, asked for on the GUI thread as an animation asks for it.
     QMetaObject::invokeMethod(window, [window] { window->update(); }, Qt::QueuedConnection);
 }
@@ -238,7 +242,8 @@ void FrameProbe::tick()
     {
         QMutexLocker locker(&m_lock);
         if (m_measure && !(m_measure->beforeFirstFrame && !m_measure->firstFrameNs))
-            m_measure->turns.note(m_clock.nsecsElapsed(), cpuNs(m_guiClock), renderCpuNs(m_watched));
+            m_measure->turns.note(m_clock.nsecsElapsed(), cpuNs(m_guiClock), renderCpuNs(m_watched),
+                cpuNs(CLOCK_PROCESS_CPUTIME_ID));
     }
     if (m_next >= m_steps.size())
         return;
@@ -323,6 +328,7 @@ bool FrameProbe::runStep(const Step& step)
             gap->lastNs = measure.beforeFirstFrame ? -1 : measure.startNs;
             gap->lastGuiCpuNs = measure.startGuiCpuNs;
             gap->lastRenderCpuNs = measure.startRenderCpuNs;
+            gap->lastProcessCpuNs = measure.startProcessCpuNs;
         }
         m_measure = measure;
         if (m_watched)
@@ -367,12 +373,14 @@ void FrameProbe::finishMeasure()
     const Measure& m = *m_measure;
     const qint64 now = m_clock.nsecsElapsed();
     std::printf("frame-probe %s wall_ms=%.1f process_cpu_ms=%.1f gui_cpu_ms=%.1f render_cpu_ms=%.1f frames=%d "
-                "frame_gap_ms=%.1f frame_gap_gui_cpu_ms=%.1f frame_gap_render_cpu_ms=%.1f turns=%d turn_gap_ms=%.1f "
-                "turn_gap_gui_cpu_ms=%.1f turn_gap_render_cpu_ms=%.1f render_thread=%s%s\n",
+                "frame_gap_ms=%.1f frame_gap_gui_cpu_ms=%.1f frame_gap_render_cpu_ms=%.1f frame_gap_process_cpu_ms=%.1f "
+                "turns=%d turn_gap_ms=%.1f turn_gap_gui_cpu_ms=%.1f turn_gap_render_cpu_ms=%.1f "
+                "turn_gap_process_cpu_ms=%.1f render_thread=%s%s\n",
         qPrintable(m.label), ms(now - m.startNs), ms(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - m.startProcessCpuNs),
         ms(cpuNs(m_guiClock) - m.startGuiCpuNs), ms(renderCpuNs(m_watched) - m.startRenderCpuNs), m.frames.count,
-        ms(m.frames.longestNs), ms(m.frames.guiCpuNs), ms(m.frames.renderCpuNs), m.turns.count, ms(m.turns.longestNs),
-        ms(m.turns.guiCpuNs), ms(m.turns.renderCpuNs), m_renderThread ? "yes" : "no",
+        ms(m.frames.longestNs), ms(m.frames.guiCpuNs), ms(m.frames.renderCpuNs), ms(m.frames.processCpuNs),
+        m.turns.count, ms(m.turns.longestNs), ms(m.turns.guiCpuNs), ms(m.turns.renderCpuNs), ms(m.turns.processCpuNs),
+        m_renderThread ? "yes" : "no",
         m.firstFrameNs ? qPrintable(QStringLiteral(" first_frame_ms=%1").arg(ms(*m.firstFrameNs - m.startNs), 0, 'f', 1))
                        : "");
     std::fflush(stdout);

@@ -57,16 +57,19 @@ private:
         QString verb;
         QStringList arguments;
     };
-    // The longest gap of one kind in a measure, with the threads' CPU in it.
+    // The longest gap of one kind in a measure, with the CPU in it of the GUI and render
+    // threads and of the whole process (every thread: the work pool's, the renderer's own).
     struct Gap {
         qint64 lastNs = -1;
         qint64 lastGuiCpuNs = 0;
         qint64 lastRenderCpuNs = 0;
+        qint64 lastProcessCpuNs = 0;
         qint64 longestNs = 0;
         qint64 guiCpuNs = 0;
         qint64 renderCpuNs = 0;
+        qint64 processCpuNs = 0;
         int count = 0;
-        void note(qint64 nowNs, qint64 guiCpu, qint64 renderCpu);
+        void note(qint64 nowNs, qint64 guiCpu, qint64 renderCpu, qint64 processCpu);
     };
     struct Measure {
         QString label;

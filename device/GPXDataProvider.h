@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/gpx/CurrentGPXListing.h"
 #include "model/GPXRoute.h"
 
 #include <QByteArray>
@@ -26,6 +27,11 @@ public:
     virtual QCoro::Task<std::optional<GPXRoute>> route(QString name) const = 0;
     // The bytes of Current.gpx; none when the navigator has none. Throws GPXFileReadError.
     virtual QCoro::Task<std::optional<QByteArray>> currentGPXData() const = 0;
+    // What Current.gpx lists, read on the work pool in pieces and never held whole (see
+    // CurrentGPXListing::readFile); none when the navigator has none. Throws
+    // GPXFileReadError when the file cannot be read, and CancelledError when the
+    // application ends.
+    virtual QCoro::Task<std::optional<CurrentGPXListing>> currentGPXListing() const = 0;
 };
 
 } // namespace wl

@@ -39,4 +39,12 @@ QCoro::Task<std::optional<QByteArray>> LocalGPXProvider::currentGPXData() const
     co_return co_await readCurrentGPXFile({ *path, m_volumeURL });
 }
 
+QCoro::Task<std::optional<CurrentGPXListing>> LocalGPXProvider::currentGPXListing() const
+{
+    const std::optional<QString> path = currentGPXURL();
+    if (!path)
+        co_return std::nullopt;
+    co_return co_await CurrentGPXListing::readFileInBackground({ *path, m_volumeURL });
+}
+
 } // namespace wl

@@ -20,6 +20,7 @@ public:
 
     QCoro::Task<std::optional<GPXRoute>> route(QString name) const override;
     QCoro::Task<std::optional<QByteArray>> currentGPXData() const override;
+    QCoro::Task<std::optional<CurrentGPXListing>> currentGPXListing() const override;
 
 private:
     QString m_volumeURL;

@@ -49,4 +49,12 @@ QCoro::Task<std::optional<QByteArray>> MTPGPXProvider::currentGPXData() const
     co_return co_await readCurrentGPXFile(*path);
 }
 
+QCoro::Task<std::optional<CurrentGPXListing>> MTPGPXProvider::currentGPXListing() const
+{
+    const std::optional<QString> path = co_await localCopy();
+    if (!path)
+        co_return std::nullopt;
+    co_return co_await CurrentGPXListing::readFileInBackground(*path);
+}
+
 } // namespace wl

@@ -84,6 +84,8 @@ public:
     std::optional<QString> openFile(const GuardedPath& path);
     // Why a read failed (too large, or the system's error), once one has.
     const std::optional<QString>& refusal() const { return m_refusal; }
+    // The bytes handed out since the file was opened.
+    qint64 bytesRead() const { return m_done; }
 
     bool isSequential() const override { return true; }
     void close() override;

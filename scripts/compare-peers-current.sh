@@ -155,6 +155,6 @@ echo "ms = median wall milliseconds; CPU = median milliseconds of user and syste
 echo "KiB = median peak resident."
 echo "wall ×, CPU × = median over the pairs of ours / peer (below 1: we are faster)."
 echo "÷file = (our peak - the empty read's peak) / the file's size: what the read holds, the file's bytes included."
-echo "read = bench_current_gpx --read (the whole file, then one listing); save = --save (the import's read of the"
+echo "read = bench_current_gpx --read (the listing, the file read in pieces straight into the parser); save = --save (the import's read of the"
 echo "file, then its waypoints and route written as a new Current.gpx, checked, and saved)."
 printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -3,9 +3,12 @@
 # does, in a real window under Xvfb with Qt Quick's threaded render loop (OpenGL through Mesa's
 # llvmpipe), against a simulated navigator and a library, drives one action per run and
 # prints, for it, the longest wall-clock gap between two frames of the window (frameSwapped)
-# and between two turns of the GUI thread's event loop, each with the CPU time the GUI thread
-# and the window's render thread used in that gap, and the action's wall and CPU time, on one
-# core and on three (taskset -c), with the machine's load beside each row.
+# and between two turns of the GUI thread's event loop, each with the CPU time the GUI thread,
+# the window's render thread and the whole process (every thread of it: the work pool's and
+# the software renderer's own too) used in that gap, and the action's wall and CPU time, on
+# one core and on three (taskset -c), with the machine's load beside each row. A gap in which
+# the process used less CPU than the gap lasted times its cores is one in which something
+# outside it held the cores.
 #
 # The app measures itself (app/FrameProbe.h, switched on by WL_FRAME_PROBE): while an action
 # is measured every frame asks for the next one, as an animation does, so a gap between
@@ -161,6 +164,8 @@ run() {
 
 # The figure of a key in a probe line.
 value() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$2" | tail -n 1; }
+# The same for a table's cell: "-" where a build does not give it.
+cell() { local v; v=$(value "$1" "$2"); echo "${v:--}"; }
 
 if ((coldShaders)); then
     echo "Shaders: every run starts with an empty shader cache (the first start on a machine)."
@@ -168,9 +173,10 @@ else
     echo "Shaders: compiled by an unmeasured start of each build, action and core count (every later start)."
 fi
 printf 'Rows: wall and CPU of the action; the longest gap between frames and between event-loop turns, each\n'
-printf 'with the GUI and render threads'"'"' CPU in it (ms); load = 1-minute load average before the run.\n'
-printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s | %8s %6s %6s %s\n' action cores \
-    build run load wall cpu frameGap gui render turnGap gui render goal
+printf 'with the CPU in it of the GUI thread, the render thread and the whole process (all) (ms);\n'
+printf 'load = 1-minute load average before the run.\n'
+printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s %6s | %8s %6s %6s %6s %s\n' action cores \
+    build run load wall cpu frameGap gui render all turnGap gui render all goal
 firstFrames=()
 letters=AB
 for action in $actions; do
@@ -190,11 +196,12 @@ for action in $actions; do
                 frame=$(value frame_gap_ms "$line")
                 turn=$(value turn_gap_ms "$line")
                 met=$(awk -v f="$frame" -v t="$turn" -v g="$goal" 'BEGIN { print (f <= g && t <= g) ? "met" : "over " g }')
-                printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s | %8s %6s %6s %s\n' "$action" "$cores" \
-                    "$letter" "$r" "$load" "$(value wall_ms "$line")" \
+                printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s %6s | %8s %6s %6s %6s %s\n' "$action" \
+                    "$cores" "$letter" "$r" "$load" "$(value wall_ms "$line")" \
                     "$(value process_cpu_ms "$line")" "$frame" "$(value frame_gap_gui_cpu_ms "$line")" \
-                    "$(value frame_gap_render_cpu_ms "$line")" "$turn" "$(value turn_gap_gui_cpu_ms "$line")" \
-                    "$(value turn_gap_render_cpu_ms "$line")" "$met"
+                    "$(value frame_gap_render_cpu_ms "$line")" "$(cell frame_gap_process_cpu_ms "$line")" "$turn" \
+                    "$(value turn_gap_gui_cpu_ms "$line")" "$(value turn_gap_render_cpu_ms "$line")" \
+                    "$(cell turn_gap_process_cpu_ms "$line")" "$met"
                 first=$(value first_frame_ms "$line")
                 [[ -z $first ]] || firstFrames+=("$action $cores core(s), build $letter run $r: ${first} ms (load $load)")
             done

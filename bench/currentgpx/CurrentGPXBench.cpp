@@ -9,10 +9,10 @@
 //                     [--save=<gpx path>:<Current.gpx path>] [benchmark options]
 //
 // --write saves the three files (274 MB each by default) as blanks.gpx,
-// extension-text.gpx and long-attribute.gpx in the folder; --read reads one file whole and
-// lists it as the Waypoints area does (the whole file, then one listing) and prints the
-// process's peak resident memory and the wall and CPU time (user and system) of the whole
-// read. --write-navigator saves a Current.gpx as a navigator keeps it: the waypoints with
+// extension-text.gpx and long-attribute.gpx in the folder; --read lists one file as the
+// Waypoints area and the import's duplicate checks do (read in pieces straight into the
+// parser) and prints the process's peak resident memory and the wall and CPU time (user
+// and system) of the whole read. --write-navigator saves a Current.gpx as a navigator keeps it: the waypoints with
 // their Garmin extensions, the routes with via and shaping points and the road-snapping
 // points between them (40 points a route by default), pretty-printed; 5,000 waypoints and
 // 100 routes make about 5 MB. --save reads a GPX file as the import does and writes all
@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -178,23 +179,23 @@ long peakResidentKB()
     return -1;
 }
 
+// The read the Waypoints area and the import's duplicate checks take: the file in pieces
+// straight into the parser.
 int readOnce(const char* path)
 {
     QElapsedTimer wall;
     wall.start();
-    QFile in(QString::fromLocal8Bit(path));
-    if (!in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "Cannot read %s\n", path);
+    const QString name = QString::fromLocal8Bit(path);
+    try {
+        const CurrentGPXListing listing = CurrentGPXListing::readFile(name);
+        std::printf("%s: %lld MB file, waypoints %lld%s; peak resident %ld MB; %lld ms, CPU %ld ms\n", path,
+            qlonglong(QFileInfo(name).size() >> 20), qlonglong(listing.waypoints.size()),
+            listing.failure ? qPrintable(QStringLiteral(" (") + *listing.failure + u')') : "", peakResidentKB() / 1024,
+            qlonglong(wall.elapsed()), cpuMilliseconds());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    const QByteArray bytes = in.readAll();
-    const long before = peakResidentKB();
-    const CurrentGPXListing listing = CurrentGPXListing::read(bytes);
-    std::printf("%s: %lld MB file, waypoints %lld%s; peak resident %ld MB (%ld MB with the file read); "
-                "%lld ms, CPU %ld ms\n",
-        path, qlonglong(bytes.size() >> 20), qlonglong(listing.waypoints.size()),
-        listing.failure ? qPrintable(QStringLiteral(" (") + *listing.failure + u')') : "", peakResidentKB() / 1024,
-        before / 1024, qlonglong(wall.elapsed()), cpuMilliseconds());
     return 0;
 }
 

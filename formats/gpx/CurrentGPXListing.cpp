@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXElementText.h"
 #include "formats/gpx/GPXEventReader.h"
+#include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
@@ -100,28 +101,50 @@ private:
     std::optional<double> m_longitude;
 };
 
-} // namespace
-
-CurrentGPXListing CurrentGPXListing::read(const QByteArray& data)
+// One pass over the document, its failure kept in the listing.
+template <typename Source> CurrentGPXListing listingOf(Source& source)
 {
     ListingReader reader;
-    if (data.isEmpty())
-        return reader.listing;
     try {
-        GPXEventReader::readDocument(data, reader);
+        GPXEventReader::readDocument(source, reader);
     } catch (const GPXImportParserError& error) {
         reader.listing.failure = error.errorDescription();
     }
     return std::move(reader.listing);
 }
 
-QCoro::Task<CurrentGPXListing> CurrentGPXListing::readInBackground(QByteArray data)
+} // namespace
+
+CurrentGPXListing CurrentGPXListing::read(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return {};
+    return listingOf(data);
+}
+
+CurrentGPXListing CurrentGPXListing::readFile(const GuardedPath& path, qint64 maxSize)
+{
+    GuardedFileStream file(maxSize);
+    if (const std::optional<QString> refused = file.openFile(path))
+        throw GPXFileReadError(path.path, *refused);
+    CurrentGPXListing listing = listingOf(file);
+    // A read that failed looks to the parser like the document's end: the file's own
+    // reason is the one to give.
+    if (file.refusal())
+        throw GPXFileReadError(path.path, *file.refusal());
+    // An empty file lists nothing, as no bytes do.
+    if (file.bytesRead() == 0)
+        return {};
+    return listing;
+}
+
+QCoro::Task<CurrentGPXListing> CurrentGPXListing::readFileInBackground(GuardedPath path)
 {
     // Named before it is awaited: GCC 12 destroys a closure written inside the co_await
     // expression twice.
-    auto job = [data = std::move(data)] {
+    auto job = [path = std::move(path)] {
         const EndableRead endable;
-        return read(data);
+        return readFile(path);
     };
     co_return co_await runConcurrently(std::move(job));
 }

@@ -92,29 +92,19 @@ QCoro::Task<> WaypointListViewModel::loadWaypoints()
     setErrorMessage(std::nullopt);
 
     const QPointer<WaypointListViewModel> self(this);
-    std::optional<QByteArray> data;
+    // Read on the work pool in pieces: a large file neither holds the window nor is held
+    // whole.
+    std::optional<CurrentGPXListing> listing;
     std::optional<QString> failure;
     try {
-        data = co_await provider->currentGPXData();
+        listing = co_await provider->currentGPXListing();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
     if (!self || generation != m_loadGeneration)
         co_return;
-
-    // The file is read on the work pool: a large one would hold the window for as long.
-    std::optional<CurrentGPXListing> listing;
-    if (!failure && data) {
-        try {
-            listing = co_await CurrentGPXListing::readInBackground(std::move(*data));
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (!self || generation != m_loadGeneration)
-            co_return;
-        if (listing && listing->failure)
-            failure = *listing->failure;
-    }
+    if (listing && listing->failure)
+        failure = *listing->failure;
 
     if (failure) {
         setErrorMessage(loadFailurePrefix + *failure);

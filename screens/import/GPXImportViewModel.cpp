@@ -6,6 +6,7 @@
 #include "device/GPXImportService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "formats/gpx/GPXFileLimits.h"
+#include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
@@ -342,15 +343,20 @@ QCoro::Task<> GPXImportViewModel::parseSelectedFile()
     co_await validateDocument();
 }
 
-QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::currentGPXBytes()
+QCoro::Task<std::optional<CurrentGPXListing>> GPXImportViewModel::currentGPXListing()
 {
     if (m_volumeURL) {
         const QString volume = m_volumeURL->toLocalFile();
         const std::optional<QString> path = findPathCaseInsensitive(volume, u"GPX/Current.gpx");
         if (!path)
             co_return std::nullopt;
-        QString error;
-        co_return tryReadRegularFile({ *path, volume }, maxGPXFileSize, error);
+        std::optional<CurrentGPXListing> listing;
+        try {
+            listing = co_await CurrentGPXListing::readFileInBackground({ *path, volume });
+        } catch (const GPXFileReadError& error) {
+            log(u"Failed to read Current.gpx: "_s + error.errorDescription());
+        }
+        co_return listing;
     }
     if (m_mtpClient && m_mtpDevice) {
         const std::shared_ptr<dravon::MTPSession> session = m_mtpClient->session();
@@ -369,21 +375,16 @@ QCoro::Task<> GPXImportViewModel::validateDocument()
     const quint64 generation = m_fileGeneration;
     setState(ImportState::validating());
     QPointer<GPXImportViewModel> self(this);
-    const std::optional<QByteArray> bytes = co_await currentGPXBytes();
-    if (!self || generation != m_fileGeneration || !m_document || !m_deviceIdentity)
-        co_return;
     // Read once on the work pool for both checks: a large file would hold the window.
     std::optional<CurrentGPXListing> current;
-    if (bytes) {
-        try {
-            current = co_await CurrentGPXListing::readInBackground(*bytes);
-        } catch (const CancelledError&) {
-            // The application ends: no one waits for the check any more.
-            co_return;
-        }
-        if (!self || generation != m_fileGeneration || !m_document || !m_deviceIdentity)
-            co_return;
+    try {
+        current = co_await currentGPXListing();
+    } catch (const CancelledError&) {
+        // The application ends: no one waits for the check any more.
+        co_return;
     }
+    if (!self || generation != m_fileGeneration || !m_document || !m_deviceIdentity)
+        co_return;
     setValidation(m_services.importService->validate(*m_document, *m_deviceIdentity, current));
     if (m_validation->errors.isEmpty()) {
         markDuplicateWaypoints(current);
@@ -393,7 +394,7 @@ QCoro::Task<> GPXImportViewModel::validateDocument()
     setState(ImportState::error(m_validation->errors.first().message()));
 }
 
-QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::fetchCurrentGPXOverMTP(
+QCoro::Task<std::optional<CurrentGPXListing>> GPXImportViewModel::fetchCurrentGPXOverMTP(
     std::shared_ptr<dravon::MTPSession> session, dravon::MTPDevice device)
 {
     if (device.storageInfo().empty()) {
@@ -406,7 +407,8 @@ QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::fetchCurrentGPXOverMT
     const QString folder = QDir(m_services.downloadDirectory)
                                .filePath(u"CurrentCheck-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QString target = QDir(folder).filePath(u"Current_temp.gpx"_s);
-    std::optional<QByteArray> bytes;
+    std::optional<CurrentGPXListing> listing;
+    bool ended = false;
     try {
         const std::vector<MTPFile> root = co_await session->listFiles(storageId, MTPConfiguration::rootDirectoryId);
         const auto gpx = std::find_if(root.begin(), root.end(),
@@ -426,15 +428,19 @@ QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::fetchCurrentGPXOverMT
             throw std::runtime_error(("The folder " + folder + " could not be created.").toStdString());
         co_await session->download(current->objectId(), target, true, deviceFileLimits::gpxFile().forFile(*current));
         // Read on the work pool: the window goes on drawing while a large file is read.
-        auto read = [target] { return readWholeFile(target); };
-        bytes = co_await runConcurrently(std::move(read));
-        log(u"Downloaded Current.gpx ("_s + QString::number(bytes->size()) + u" bytes) for duplicate detection"_s);
+        listing = co_await CurrentGPXListing::readFileInBackground(target);
+        log(u"Downloaded Current.gpx ("_s + QString::number(listing->waypoints.size())
+            + u" waypoints) for duplicate detection"_s);
+    } catch (const CancelledError&) {
+        ended = true;
     } catch (...) {
         log(u"Failed to fetch Current.gpx from MTP: "_s + errorDescription(std::current_exception()));
-        bytes.reset();
+        listing.reset();
     }
     QDir(folder).removeRecursively();
-    co_return bytes;
+    if (ended)
+        throw CancelledError();
+    co_return listing;
 }
 
 void GPXImportViewModel::markDuplicateWaypoints(const std::optional<CurrentGPXListing>& currentGPX)

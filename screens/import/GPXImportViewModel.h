@@ -116,9 +116,10 @@ public:
     QCoro::Task<> startImport();
     void reset();
 
-    // The navigator's Current.gpx over MTP ("Current_temp.gpx" in the download folder,
-    // removed once read), or none; failures are logged only.
-    QCoro::Task<std::optional<QByteArray>> fetchCurrentGPXOverMTP(
+    // What the navigator's Current.gpx lists, fetched over MTP ("Current_temp.gpx" in the
+    // download folder, removed once read), or none; failures are logged only. Throws
+    // CancelledError when the application ends.
+    QCoro::Task<std::optional<CurrentGPXListing>> fetchCurrentGPXOverMTP(
         std::shared_ptr<dravon::MTPSession> session, dravon::MTPDevice device);
     // Marks the document's waypoints against the navigator's file (see WaypointDuplicateCheck).
     void markDuplicateWaypoints(const std::optional<CurrentGPXListing>& currentGPX);
@@ -150,7 +151,9 @@ private:
     void setValidation(std::optional<ImportValidation> validation);
     void setImportProgress(std::optional<ImportProgress> progress);
     void replaceDocument(QList<GPXImportWaypoint> waypoints, QList<GPXImportRoute> routes);
-    QCoro::Task<std::optional<QByteArray>> currentGPXBytes();
+    // What the navigator's Current.gpx lists, read on the work pool, or none (no file, or
+    // one that cannot be read). Throws CancelledError when the application ends.
+    QCoro::Task<std::optional<CurrentGPXListing>> currentGPXListing();
 
     Services m_services;
     ImportState m_state = ImportState::idle();

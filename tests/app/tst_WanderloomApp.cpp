@@ -620,7 +620,7 @@ private slots:
                 return qsizetype(wl::MapContent::poiMarkers(pois).size());
             }
             if (read == QLatin1String("current gpx"))
-                return wl::test::awaitTask(wl::CurrentGPXListing::readInBackground(wl::test::readFile(
+                return wl::test::awaitTask(wl::CurrentGPXListing::readFileInBackground(wl::GuardedPath(
                                                dir.filePath(QStringLiteral("Volume/GPX/Current.gpx")))))
                     .waypoints.size();
             if (read == QLatin1String("package"))

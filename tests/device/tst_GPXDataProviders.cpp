@@ -91,6 +91,13 @@ private slots:
         QCOMPARE(data, found.isEmpty() ? std::nullopt : std::optional<QByteArray>(currentGPX(found.toUtf8())));
         const std::optional<GPXRoute> route = awaitTask(provider.route(QStringLiteral("Alps")));
         QCOMPARE(route.has_value(), !found.isEmpty());
+        const std::optional<CurrentGPXListing> listing = awaitTask(provider.currentGPXListing());
+        QCOMPARE(listing.has_value(), !found.isEmpty());
+        if (listing) {
+            QCOMPARE(listing->waypoints.size(), 1);
+            QCOMPARE(listing->waypoints.first().name, found);
+            QCOMPARE(listing->routeNames, QStringList({ "Alps", "Pass", "Pass" }));
+        }
     }
 
     void routesByName_data()
@@ -158,6 +165,13 @@ private slots:
             QVERIFY(found);
             QCOMPARE(error.reason(), reason);
         }
+        try {
+            QCOMPARE(awaitTask(provider.currentGPXListing()), std::nullopt);
+            QVERIFY(!found);
+        } catch (const GPXFileReadError& error) {
+            QVERIFY(found);
+            QCOMPARE(error.reason(), reason);
+        }
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
@@ -176,8 +190,10 @@ private slots:
 
         QCoro::Task<std::optional<QByteArray>> first = provider.currentGPXData();
         QCoro::Task<std::optional<GPXRoute>> second = provider.route(QStringLiteral("Pass"));
+        QCoro::Task<std::optional<CurrentGPXListing>> third = provider.currentGPXListing();
         QCOMPARE(awaitTask(std::move(first)), std::optional<QByteArray>(currentGPX("first")));
         QCOMPARE(pointsOf(awaitTask(std::move(second))), (QList<GPXPoint> { { 47.1, 8.1 } }));
+        QCOMPARE(awaitTask(std::move(third)), CurrentGPXListing::read(currentGPX("first")));
         QCOMPARE(downloads(), 1);
 
         f.navigator.addFile("GPX/Current.gpx", currentGPX("second"));

@@ -52,6 +52,15 @@ public:
         co_return reply.data;
     }
 
+    // The listing of the next reply's bytes, as the real providers read a file's.
+    QCoro::Task<std::optional<CurrentGPXListing>> currentGPXListing() const override
+    {
+        const std::optional<QByteArray> data = co_await currentGPXData();
+        if (!data)
+            co_return std::nullopt;
+        co_return CurrentGPXListing::read(*data);
+    }
+
 private:
     QList<Reply> m_replies;
     mutable qsizetype m_next = 0;

@@ -1,20 +1,25 @@
 // The navigator's Current.gpx in the shapes GPX files come in, read by everything that
 // looks at it: the Waypoints area's list, the import's duplicate checks and the import of
 // the same file. Each finds the waypoints and route names the GPX event reader reads, point
-// for point.
+// for point, whether the file is read from the navigator's volume in pieces or its bytes are
+// read whole.
 
 #include "device/GPXImportService.h"
+#include "device/LocalGPXProvider.h"
+#include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/CurrentGPXListing.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "import/WaypointDuplicateCheck.h"
 #include "screens/currentgpx/WaypointListViewModel.h"
 #include "tests/screens/currentgpx/ScriptedGPXProvider.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace wl;
 using wl::test::ScriptedProvider;
@@ -48,6 +53,30 @@ QString row(const std::optional<QString>& name, const Coordinate& at, const std:
             symbol.value_or(QString()));
 }
 
+// A Current.gpx as a navigator keeps it, `waypoints` long: far more than one piece of a
+// read, with names and extensions standing across the pieces' ends.
+QByteArray navigatorDocument(int waypoints)
+{
+    QByteArray body;
+    for (int i = 0; i < waypoints; ++i) {
+        body += "<wpt lat=\"" + QByteArray::number(46.0 + i * 1e-5, 'f', 6) + "\" lon=\"8.5\">\n  <ele>1200</ele>\n"
+            "  <name>Caf\xc3\xa9 " + QByteArray::number(i) + "</name>\n  <sym>Flag, Blue</sym>\n"
+            "  <extensions><gpxx:WaypointExtension xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">"
+            "<gpxx:DisplayMode>SymbolAndName</gpxx:DisplayMode></gpxx:WaypointExtension></extensions>\n</wpt>\n";
+        if (i % 50 == 0)
+            body += "<rte><name>Route " + QByteArray::number(i) + "</name><rtept lat=\"1\" lon=\"2\"/></rte>\n";
+    }
+    return document(body);
+}
+
+QStringList rows(const CurrentGPXListing& listing)
+{
+    QStringList listed;
+    for (const CurrentGPXListing::Waypoint& w : listing.waypoints)
+        listed << row(w.name, w.coordinate, w.symbol);
+    return listed;
+}
+
 QStringList sorted(QStringList rows)
 {
     rows.sort();
@@ -76,6 +105,11 @@ private slots:
 
     void everyReaderListsTheSamePoints_data();
     void everyReaderListsTheSamePoints();
+    void aFileReadInPiecesListsWhatItsBytesList_data();
+    void aFileReadInPiecesListsWhatItsBytesList();
+    void aFileThatCannotBeReadWholeIsRefusedWithItsReason_data();
+    void aFileThatCannotBeReadWholeIsRefusedWithItsReason();
+    void aFilePastTheLimitIsRefused();
 };
 
 void tst_CurrentGPXShapes::everyReaderListsTheSamePoints_data()
@@ -166,11 +200,15 @@ void tst_CurrentGPXShapes::everyReaderListsTheSamePoints()
     // The event reader's reading of the file.
     const CurrentGPXListing listing = CurrentGPXListing::read(file);
     QCOMPARE(listing.failure, std::nullopt);
-    QStringList listed;
-    for (const CurrentGPXListing::Waypoint& w : listing.waypoints)
-        listed << row(w.name, w.coordinate, w.symbol);
-    QCOMPARE(listed, waypoints);
+    QCOMPARE(rows(listing), waypoints);
     QCOMPARE(listing.routeNames, routes);
+
+    // The same file on a navigator's volume, read by its provider as the Waypoints area and
+    // the import read it.
+    QTemporaryDir volume;
+    QVERIFY(QDir(volume.path()).mkdir(QStringLiteral("GPX")));
+    test::writeFile(volume.filePath(QStringLiteral("GPX/Current.gpx")), file);
+    QCOMPARE(test::awaitTask(LocalGPXProvider(volume.path()).currentGPXListing()), listing);
 
     // The Waypoints area, sorted by name: "Unnamed" and "Waypoint" stand for what is missing.
     WaypointListViewModel model;
@@ -216,6 +254,86 @@ void tst_CurrentGPXShapes::everyReaderListsTheSamePoints()
             importedRoutes << r.name;
     }
     QCOMPARE(importedRoutes, routes);
+}
+
+void tst_CurrentGPXShapes::aFileReadInPiecesListsWhatItsBytesList_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // How many waypoints it lists, and whether its listing ends in a failure.
+    QTest::addColumn<int>("waypoints");
+    QTest::addColumn<bool>("failed");
+    const QByteArray large = navigatorDocument(6000);
+    QTest::newRow("many pieces") << large << 6000 << false;
+    QTest::newRow("cut short in the middle") << large.left(large.size() / 2 + 17) << 3000 << true;
+    QTest::newRow("markup at a piece's end") << document(QByteArray(256 * 1024 - 160, ' ') + "<!-- a note -->" + grimsel
+        + "<?app setting?>" + grimsel) << 2 << false;
+    QTest::newRow("empty") << QByteArray() << 0 << false;
+    QTest::newRow("only blanks") << QByteArray(300 * 1024, ' ') << 0 << true;
+}
+
+// A file is read in pieces straight into the parser: what it lists, where a read fails and
+// why, is what its bytes read whole give.
+void tst_CurrentGPXShapes::aFileReadInPiecesListsWhatItsBytesList()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, waypoints);
+    QFETCH(bool, failed);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Current.gpx"));
+    test::writeFile(path, file);
+    const CurrentGPXListing expected = CurrentGPXListing::read(file);
+    const CurrentGPXListing listing = test::awaitTask(CurrentGPXListing::readFileInBackground(path));
+    QCOMPARE(listing, expected);
+    // Cut short, the listing holds what stood before the cut, within a waypoint.
+    QVERIFY2(std::abs(listing.waypoints.size() - waypoints) <= 1, qPrintable(QString::number(listing.waypoints.size())));
+    QCOMPARE(listing.failure.has_value(), failed);
+}
+
+void tst_CurrentGPXShapes::aFileThatCannotBeReadWholeIsRefusedWithItsReason_data()
+{
+    test::addHostileEntryRows(test::HostileRows::insideAFolder, 1 << 20);
+}
+
+// A file that is no regular file of its folder, or that grows past the limit while it is
+// read, is refused with its reason: its listing is never a part of it taken for the whole.
+void tst_CurrentGPXShapes::aFileThatCannotBeReadWholeIsRefusedWithItsReason()
+{
+    QFETCH(test::HostileEntry, entry);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Current.gpx"));
+    constexpr qint64 limit = 1 << 20;
+    WL_MAKE_HOSTILE_ENTRY(entry, path, navigatorDocument(10), limit);
+    const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+    try {
+        const CurrentGPXListing listing = CurrentGPXListing::readFile({ path, folder.path() }, limit);
+        // The growing file holds no characters past its document, where the parser stops;
+        // it may do so before the file has grown.
+        QVERIFY2(entry == test::HostileEntry::growing && listing.failure,
+            qPrintable(QStringLiteral("listed %1 waypoints").arg(listing.waypoints.size())));
+    } catch (const GPXFileReadError& error) {
+        QCOMPARE(error.reason(), test::hostileEntryReason(entry, folder.path(), limit));
+        QCOMPARE(error.filePath(), path);
+    }
+    QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+}
+
+// A document longer than the limit is refused once the read passes it, even when all it
+// holds past its waypoints is blanks; one as long as the limit is listed.
+void tst_CurrentGPXShapes::aFilePastTheLimitIsRefused()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Current.gpx"));
+    const QByteArray head = document(grimsel);
+    constexpr qint64 limit = 1 << 20;
+    test::writeFile(path, head + QByteArray(limit - head.size(), ' '));
+    QCOMPARE(rows(CurrentGPXListing::readFile(path, limit)), QStringList { "Grimsel|46.5|8.1|Summit" });
+    test::writeFile(path, head + QByteArray(limit - head.size() + 1, ' '));
+    QVERIFY_THROWS_EXCEPTION(GPXFileReadError, CurrentGPXListing::readFile(path, limit));
+    try {
+        CurrentGPXListing::readFile(path, limit);
+    } catch (const GPXFileReadError& error) {
+        QCOMPARE(error.reason(), fileTooLargeReason(limit));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CurrentGPXShapes)

@@ -273,7 +273,7 @@ private slots:
 
         // Without a GPX folder there is nothing to compare with.
         QDir(f->device.navigator.storagePath() + QStringLiteral("/gpx")).removeRecursively();
-        const std::optional<QByteArray> none = awaitTask(vm->fetchCurrentGPXOverMTP(client.session(), device));
+        const std::optional<CurrentGPXListing> none = awaitTask(vm->fetchCurrentGPXOverMTP(client.session(), device));
         QCOMPARE(none, std::nullopt);
     }
 
