@@ -17,10 +17,11 @@ namespace {
 // A texture the node that draws it deletes with itself.
 class OwnedTextureNode : public QSGGeometryNode {
 public:
-    OwnedTextureNode(QSGTexture* texture, int vertexCount)
+    OwnedTextureNode(QSGTexture* texture, int vertexCount, QSGGeometry::DrawingMode mode)
         : m_texture(texture)
         , m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), vertexCount)
     {
+        m_geometry.setDrawingMode(mode);
         // Every vertex at the item's corner: nothing to see, the same program and state as a
         // mesh of that size.
         QSGGeometry::TexturedPoint2D* vertices = m_geometry.vertexDataAsTexturedPoint2D();
@@ -81,7 +82,12 @@ QSGNode* GraphicsProgramsWarmUp::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
     root->appendChildNode(pictureNode(window(), filled(QImage::Format_RGB32, Qt::white, 5), { 10, 0, 2, 2 }));
     // A mesh past the batch renderer's merge limit is drawn alone, with the programs' other
     // variant.
-    root->appendChildNode(new OwnedTextureNode(window()->createTextureFromImage(clear), 6 * 400));
+    root->appendChildNode(
+        new OwnedTextureNode(window()->createTextureFromImage(clear), 6 * 400, QSGGeometry::DrawTriangleStrip));
+    // A few separate triangles of one texture, small enough to go into a merged batch, as a
+    // map's dots are.
+    root->appendChildNode(new OwnedTextureNode(window()->createTextureFromImage(clear), 6, QSGGeometry::DrawTriangles));
+    root->appendChildNode(new OwnedTextureNode(window()->createTextureFromImage(odd), 6, QSGGeometry::DrawTriangles));
     // A long line drawn alone, as a route's or track's line is.
     auto* line = new QSGGeometryNode;
     auto* strip = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 2000);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Wanderloom.App
+import Wanderloom.Common
 
 ApplicationWindow {
     id: window
@@ -144,10 +145,9 @@ ApplicationWindow {
         z: -1
         active: true
         sourceComponent: Item {
-            GraphicsProgramsWarmUp { width: 12; height: 2 }
-            Rectangle { width: 12; height: 2; color: palette.window }
-            Item {
-                opacity: 0.002
+            // Each kind is drawn twice: alone, and inside an item that clips what it holds, as
+            // the map and the lists draw theirs; drawing clipped takes programs of its own.
+            component Kinds: Item {
                 Repeater {
                     model: 3
                     Text { y: index * 14; text: "Wanderloom"; font.pixelSize: 13 }
@@ -166,7 +166,30 @@ ApplicationWindow {
                     }
                 }
                 Text { y: 98; text: "Wanderloom"; color: "#007aff"; style: Text.Outline; styleColor: "white" }
-                GraphicsProgramsWarmUp { y: 116; width: 12; height: 2 }
+                Repeater {
+                    model: 2
+                    AppIcon { x: index * 6; y: 112; iconName: "doc.text" }
+                }
+                GraphicsProgramsWarmUp { y: 130; width: 12; height: 2 }
+            }
+            GraphicsProgramsWarmUp { width: 12; height: 2 }
+            Item {
+                width: 12
+                height: 2
+                clip: true
+                GraphicsProgramsWarmUp { width: 12; height: 2 }
+            }
+            Rectangle { width: 12; height: 2; color: palette.window }
+            Item {
+                opacity: 0.002
+                Kinds { }
+                Item {
+                    y: 140
+                    width: 100
+                    height: 140
+                    clip: true
+                    Kinds { }
+                }
             }
         }
     }
