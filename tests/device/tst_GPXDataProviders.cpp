@@ -151,27 +151,19 @@ private slots:
             = entry == wl::test::HostileEntry::unreadable || entry == wl::test::HostileEntry::linkLeadingOut;
         QCOMPARE(provider.currentGPXURL().has_value(), found);
         const QString reason = wl::test::hostileEntryReason(entry, m_volume->path());
-        try {
-            QCOMPARE(awaitTask(provider.currentGPXData()), std::nullopt);
-            QVERIFY(!found);
-        } catch (const GPXFileReadError& error) {
-            QVERIFY(found);
-            QCOMPARE(error.reason(), reason);
-        }
-        try {
-            QCOMPARE(awaitTask(provider.route(QStringLiteral("Alps"))), std::nullopt);
-            QVERIFY(!found);
-        } catch (const GPXFileReadError& error) {
-            QVERIFY(found);
-            QCOMPARE(error.reason(), reason);
-        }
-        try {
-            QCOMPARE(awaitTask(provider.currentGPXListing()), std::nullopt);
-            QVERIFY(!found);
-        } catch (const GPXFileReadError& error) {
-            QVERIFY(found);
-            QCOMPARE(error.reason(), reason);
-        }
+        // Each read finds nothing, or is refused with the reason.
+        const auto noneOrRefused = [&](const char* read, auto&& answer) {
+            try {
+                QVERIFY2(!answer().has_value(), read);
+                QVERIFY2(!found, read);
+            } catch (const GPXFileReadError& error) {
+                QVERIFY2(found, read);
+                QCOMPARE(error.reason(), reason);
+            }
+        };
+        noneOrRefused("data", [&] { return awaitTask(provider.currentGPXData()); });
+        noneOrRefused("route", [&] { return awaitTask(provider.route(QStringLiteral("Alps"))); });
+        noneOrRefused("listing", [&] { return awaitTask(provider.currentGPXListing()); });
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
