@@ -115,6 +115,7 @@ void FrameProbe::Gap::note(qint64 nowNs, qint64 guiCpu, qint64 renderCpu, qint64
 {
     if (lastNs >= 0 && nowNs - lastNs > longestNs) {
         longestNs = nowNs - lastNs;
+        longestEndNs = nowNs;
         guiCpuNs = guiCpu - lastGuiCpuNs;
         renderCpuNs = renderCpu - lastRenderCpuNs;
         processCpuNs = processCpu - lastProcessCpuNs;
@@ -375,12 +376,12 @@ void FrameProbe::finishMeasure()
     std::printf("frame-probe %s wall_ms=%.1f process_cpu_ms=%.1f gui_cpu_ms=%.1f render_cpu_ms=%.1f frames=%d "
                 "frame_gap_ms=%.1f frame_gap_gui_cpu_ms=%.1f frame_gap_render_cpu_ms=%.1f frame_gap_process_cpu_ms=%.1f "
                 "turns=%d turn_gap_ms=%.1f turn_gap_gui_cpu_ms=%.1f turn_gap_render_cpu_ms=%.1f "
-                "turn_gap_process_cpu_ms=%.1f render_thread=%s%s\n",
+                "turn_gap_process_cpu_ms=%.1f frame_gap_end_ms=%.1f turn_gap_end_ms=%.1f render_thread=%s%s\n",
         qPrintable(m.label), ms(now - m.startNs), ms(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - m.startProcessCpuNs),
         ms(cpuNs(m_guiClock) - m.startGuiCpuNs), ms(renderCpuNs(m_watched) - m.startRenderCpuNs), m.frames.count,
         ms(m.frames.longestNs), ms(m.frames.guiCpuNs), ms(m.frames.renderCpuNs), ms(m.frames.processCpuNs),
         m.turns.count, ms(m.turns.longestNs), ms(m.turns.guiCpuNs), ms(m.turns.renderCpuNs), ms(m.turns.processCpuNs),
-        m_renderThread ? "yes" : "no",
+        ms(m.frames.longestEndNs - m.startNs), ms(m.turns.longestEndNs - m.startNs), m_renderThread ? "yes" : "no",
         m.firstFrameNs ? qPrintable(QStringLiteral(" first_frame_ms=%1").arg(ms(*m.firstFrameNs - m.startNs), 0, 'f', 1))
                        : "");
     std::fflush(stdout);

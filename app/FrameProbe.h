@@ -65,6 +65,8 @@ private:
         qint64 lastRenderCpuNs = 0;
         qint64 lastProcessCpuNs = 0;
         qint64 longestNs = 0;
+        // When the longest gap ended.
+        qint64 longestEndNs = 0;
         qint64 guiCpuNs = 0;
         qint64 renderCpuNs = 0;
         qint64 processCpuNs = 0;

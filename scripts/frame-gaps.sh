@@ -174,9 +174,9 @@ else
 fi
 printf 'Rows: wall and CPU of the action; the longest gap between frames and between event-loop turns, each\n'
 printf 'with the CPU in it of the GUI thread, the render thread and the whole process (all) (ms);\n'
-printf 'load = 1-minute load average before the run.\n'
-printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s %6s | %8s %6s %6s %6s %s\n' action cores \
-    build run load wall cpu frameGap gui render all turnGap gui render all goal
+printf 'load = 1-minute load average before the run; at = when each longest gap ended (ms into the action).\n'
+printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s %6s | %8s %6s %6s %6s | %7s %7s %s\n' action cores \
+    build run load wall cpu frameGap gui render all turnGap gui render all frameAt turnAt goal
 firstFrames=()
 letters=AB
 for action in $actions; do
@@ -196,12 +196,13 @@ for action in $actions; do
                 frame=$(value frame_gap_ms "$line")
                 turn=$(value turn_gap_ms "$line")
                 met=$(awk -v f="$frame" -v t="$turn" -v g="$goal" 'BEGIN { print (f <= g && t <= g) ? "met" : "over " g }')
-                printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s %6s | %8s %6s %6s %6s %s\n' "$action" \
+                printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s %6s | %8s %6s %6s %6s | %7s %7s %s\n' "$action" \
                     "$cores" "$letter" "$r" "$load" "$(value wall_ms "$line")" \
                     "$(value process_cpu_ms "$line")" "$frame" "$(value frame_gap_gui_cpu_ms "$line")" \
                     "$(value frame_gap_render_cpu_ms "$line")" "$(cell frame_gap_process_cpu_ms "$line")" "$turn" \
                     "$(value turn_gap_gui_cpu_ms "$line")" "$(value turn_gap_render_cpu_ms "$line")" \
-                    "$(cell turn_gap_process_cpu_ms "$line")" "$met"
+                    "$(cell turn_gap_process_cpu_ms "$line")" "$(cell frame_gap_end_ms "$line")" \
+                    "$(cell turn_gap_end_ms "$line")" "$met"
                 first=$(value first_frame_ms "$line")
                 [[ -z $first ]] || firstFrames+=("$action $cores core(s), build $letter run $r: ${first} ms (load $load)")
             done
