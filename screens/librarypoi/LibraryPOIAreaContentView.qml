@@ -28,12 +28,13 @@ Item {
     property url convertSource
     property url convertDestination
 
-    // Made the first time a file is opened and kept for the files opened after it, so that
-    // opening another file makes only its rows.
+    // Made between frames as soon as the area shows, before any file is opened, and kept for
+    // every file opened after: opening a file then makes only its rows, never the whole view
+    // in the frame after the double-click.
     Loader {
         id: waypointList
         anchors.fill: parent
-        active: view.area.isShowingWaypointList || status !== Loader.Null
+        asynchronous: true
         visible: view.area.isShowingWaypointList
         sourceComponent: LibraryPOIWaypointListView { controller: view.controller }
     }
