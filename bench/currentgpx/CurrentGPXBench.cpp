@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -268,13 +269,25 @@ void BM_CurrentGPXImportWrite(benchmark::State& state)
 }
 BENCHMARK(BM_CurrentGPXImportWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Times the listing of `bytes` saved as a Current.gpx, read from the file as the app reads it.
+void listFromFile(benchmark::State& state, const QByteArray& bytes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Current.gpx"));
+    if (!bench::saveFile(path, bytes)) {
+        state.SkipWithError("the file cannot be written");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CurrentGPXListing::readFile(path).waypoints.size());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 // The listing the Waypoints area and the import's duplicate checks read on the work pool.
 void BM_CurrentGPXListing(benchmark::State& state)
 {
     const QByteArray bytes = file(Shape(state.range(0)), state.range(1));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CurrentGPXListing::read(bytes).waypoints.size());
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    listFromFile(state, bytes);
 }
 BENCHMARK(BM_CurrentGPXListing)
     ->ArgsProduct({ { int(Shape::blanks), int(Shape::extensionText), int(Shape::longAttribute) }, { 4 << 20 } })
@@ -285,10 +298,7 @@ BENCHMARK(BM_CurrentGPXListing)
 void BM_CurrentGPXNavigatorListing(benchmark::State& state)
 {
     const int waypoints = int(state.range(0));
-    const QByteArray bytes = navigatorFile(waypoints, waypoints / 50, 40);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CurrentGPXListing::read(bytes).waypoints.size());
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    listFromFile(state, navigatorFile(waypoints, waypoints / 50, 40));
 }
 BENCHMARK(BM_CurrentGPXNavigatorListing)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

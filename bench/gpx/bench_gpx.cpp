@@ -14,6 +14,7 @@
 // exits, so the whole process can be timed against other programs (see
 // scripts/compare-peers.sh). Either kind of option skips the benchmarks.
 
+#include "bench/SaveFile.h"
 #include "formats/gpx/CurrentGPXListing.h"
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXImportParser.h"
@@ -808,12 +809,19 @@ QByteArray namespaceFlood(qint64 declarations, qint64 elements)
 void BM_NamespaceDeclarations(benchmark::State& state)
 {
     const QByteArray data = namespaceFlood(state.range(0), state.range(1));
+    // The listing reads a navigator's Current.gpx from its file.
+    QTemporaryDir folder;
+    const QString current = folder.filePath(QStringLiteral("Current.gpx"));
+    if (!bench::saveFile(current, data)) {
+        state.SkipWithError("the file cannot be written");
+        return;
+    }
     for (auto _ : state) {
         GPXImportDocument document = GPXImportParser(importDefaults()).parse(data);
         if (document.waypoints.size() != state.range(1))
             state.SkipWithError("every waypoint should be read");
         benchmark::DoNotOptimize(document);
-        CurrentGPXListing listing = CurrentGPXListing::read(data);
+        CurrentGPXListing listing = CurrentGPXListing::readFile(current);
         if (listing.waypoints.size() != state.range(1))
             state.SkipWithError("every waypoint should be listed");
         benchmark::DoNotOptimize(listing);

@@ -101,41 +101,27 @@ private:
     std::optional<double> m_longitude;
 };
 
-// One pass over the document, its failure kept in the listing.
-template <typename Source> CurrentGPXListing listingOf(Source& source)
-{
-    ListingReader reader;
-    try {
-        GPXEventReader::readDocument(source, reader);
-    } catch (const GPXImportParserError& error) {
-        reader.listing.failure = error.errorDescription();
-    }
-    return std::move(reader.listing);
-}
-
 } // namespace
-
-CurrentGPXListing CurrentGPXListing::read(const QByteArray& data)
-{
-    if (data.isEmpty())
-        return {};
-    return listingOf(data);
-}
 
 CurrentGPXListing CurrentGPXListing::readFile(const GuardedPath& path, qint64 maxSize)
 {
     GuardedFileStream file(maxSize);
     if (const std::optional<QString> refused = file.openFile(path))
         throw GPXFileReadError(path.path, *refused);
-    CurrentGPXListing listing = listingOf(file);
+    ListingReader reader;
+    try {
+        GPXEventReader::readDocument(file, reader);
+    } catch (const GPXImportParserError& error) {
+        reader.listing.failure = error.errorDescription();
+    }
     // A read that failed looks to the parser like the document's end: the file's own
     // reason is the one to give.
     if (file.refusal())
         throw GPXFileReadError(path.path, *file.refusal());
-    // An empty file lists nothing, as no bytes do.
+    // An empty file lists nothing.
     if (file.bytesRead() == 0)
         return {};
-    return listing;
+    return std::move(reader.listing);
 }
 
 QCoro::Task<CurrentGPXListing> CurrentGPXListing::readFileInBackground(GuardedPath path)

@@ -43,13 +43,9 @@ struct CurrentGPXListing {
 
     friend bool operator==(const CurrentGPXListing&, const CurrentGPXListing&) = default;
 
-    // The listing of the bytes; no bytes list nothing. Throws CancelledError when the
-    // application ends inside an endable read, and nothing else.
-    static CurrentGPXListing read(const QByteArray& data);
-    // The listing of the regular file at `path`, read as read() reads its bytes but in
-    // pieces straight into the parser: the file is never held whole, so a large one costs
-    // no more memory than its entries and is read about as fast as the parser goes. An
-    // empty file lists nothing. Throws GPXFileReadError when the file cannot be opened or
+    // The listing of the regular file at `path`, read in pieces straight into the parser:
+    // the file is never held whole, so a large one costs no more memory than its entries and
+    // is read about as fast as the parser goes. An empty file lists nothing. Throws GPXFileReadError when the file cannot be opened or
     // read, or holds more than `maxSize` bytes (however far it grows while it is read), and
     // CancelledError when the application ends inside an endable read.
     static CurrentGPXListing readFile(const GuardedPath& path, qint64 maxSize = maxGPXFileSize);

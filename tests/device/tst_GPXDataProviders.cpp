@@ -5,6 +5,7 @@
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXParserError.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/CurrentGPXListingOf.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
 
@@ -185,7 +186,7 @@ private slots:
         QCoro::Task<std::optional<CurrentGPXListing>> third = provider.currentGPXListing();
         QCOMPARE(awaitTask(std::move(first)), std::optional<QByteArray>(currentGPX("first")));
         QCOMPARE(pointsOf(awaitTask(std::move(second))), (QList<GPXPoint> { { 47.1, 8.1 } }));
-        QCOMPARE(awaitTask(std::move(third)), CurrentGPXListing::read(currentGPX("first")));
+        QCOMPARE(awaitTask(std::move(third)), wl::test::listingOf(currentGPX("first")));
         QCOMPARE(downloads(), 1);
 
         f.navigator.addFile("GPX/Current.gpx", currentGPX("second"));

@@ -11,6 +11,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripTemplateBuilder.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/CurrentGPXListingOf.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QProcess>
@@ -300,7 +301,7 @@ private slots:
         for (const QString& name : waypointNames)
             document.waypoints << waypoint(name, { 1, 2 });
         const ImportValidation validation = m_service->validate(document, configuration().deviceIdentity,
-            hasExisting ? std::optional<CurrentGPXListing>(CurrentGPXListing::read(existing)) : std::nullopt);
+            hasExisting ? std::optional<CurrentGPXListing>(wl::test::listingOf(existing)) : std::nullopt);
         QCOMPARE(describe(validation), expected);
     }
 

@@ -1,4 +1,5 @@
 #include "import/WaypointDuplicateCheck.h"
+#include "tests/support/CurrentGPXListingOf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -107,7 +108,7 @@ private slots:
         for (const QString& description : imported)
             waypoints.append(waypoint(description));
         const QList<GPXImportWaypoint> marked = WaypointDuplicateCheck::mark(
-            waypoints, WaypointDuplicateCheck::existingWaypoints(CurrentGPXListing::read(navigator)));
+            waypoints, WaypointDuplicateCheck::existingWaypoints(wl::test::listingOf(navigator)));
         QStringList actual;
         for (qsizetype i = 0; i < marked.size(); ++i) {
             actual << describe(marked[i]);
@@ -120,7 +121,7 @@ private slots:
     void existingWaypoints()
     {
         const QList<WaypointDuplicateCheck::ExistingWaypoint> found
-            = WaypointDuplicateCheck::existingWaypoints(CurrentGPXListing::read(
+            = WaypointDuplicateCheck::existingWaypoints(wl::test::listingOf(
                 wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx")))));
         QVERIFY(!found.isEmpty());
         QCOMPARE(found.first(),

@@ -2,6 +2,7 @@
 
 #include "device/GPXDataProvider.h"
 #include "formats/gpx/GPXFileReadError.h"
+#include "tests/support/CurrentGPXListingOf.h"
 
 #include <QList>
 #include <QObject>
@@ -58,7 +59,8 @@ public:
         const std::optional<QByteArray> data = co_await currentGPXData();
         if (!data)
             co_return std::nullopt;
-        co_return CurrentGPXListing::read(*data);
+        const CurrentGPXFileOf file(*data);
+        co_return co_await CurrentGPXListing::readFileInBackground(file.path());
     }
 
 private:

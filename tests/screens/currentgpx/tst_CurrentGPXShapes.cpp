@@ -198,7 +198,7 @@ void tst_CurrentGPXShapes::everyReaderListsTheSamePoints()
     QFETCH(QStringList, routes);
 
     // The event reader's reading of the file.
-    const CurrentGPXListing listing = CurrentGPXListing::read(file);
+    const CurrentGPXListing listing = test::listingOf(file);
     QCOMPARE(listing.failure, std::nullopt);
     QCOMPARE(rows(listing), waypoints);
     QCOMPARE(listing.routeNames, routes);
@@ -271,8 +271,8 @@ void tst_CurrentGPXShapes::aFileReadInPiecesListsWhatItsBytesList_data()
     QTest::newRow("only blanks") << QByteArray(300 * 1024, ' ') << 0 << true;
 }
 
-// A file is read in pieces straight into the parser: what it lists, where a read fails and
-// why, is what its bytes read whole give.
+// A file is read in pieces straight into the parser: a whole document lists what the import
+// reads of its bytes held whole, one cut short what stood before the cut, with the failure.
 void tst_CurrentGPXShapes::aFileReadInPiecesListsWhatItsBytesList()
 {
     QFETCH(QByteArray, file);
@@ -281,9 +281,17 @@ void tst_CurrentGPXShapes::aFileReadInPiecesListsWhatItsBytesList()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Current.gpx"));
     test::writeFile(path, file);
-    const CurrentGPXListing expected = CurrentGPXListing::read(file);
     const CurrentGPXListing listing = test::awaitTask(CurrentGPXListing::readFileInBackground(path));
-    QCOMPARE(listing, expected);
+    // A whole document lists what the import reads of its bytes held whole.
+    if (!failed && !file.isEmpty()) {
+        QStringList imported;
+        for (const GPXImportWaypoint& w : GPXImportParser(ImportDefaults {}).parse(file).waypoints)
+            imported << row(w.name, w.coordinate, w.symbol);
+        QStringList listed;
+        for (const CurrentGPXListing::Waypoint& w : listing.waypoints)
+            listed << row(w.name.value_or(QStringLiteral("Waypoint")), w.coordinate, w.symbol);
+        QCOMPARE(listed, imported);
+    }
     // Cut short, the listing holds what stood before the cut, within a waypoint.
     QVERIFY2(std::abs(listing.waypoints.size() - waypoints) <= 1, qPrintable(QString::number(listing.waypoints.size())));
     QCOMPARE(listing.failure.has_value(), failed);
